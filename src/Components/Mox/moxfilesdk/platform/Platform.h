@@ -1,0 +1,95 @@
+#pragma once
+// The one place where the library meets the operating system. Everything here has a Win32
+// implementation (PlatformWin32.cpp) and a POSIX one (PlatformPosix.cpp).
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace moxsdk_2012_0::platform
+{
+
+// Text code pages. "Ansi" is the system's ANSI code page on Windows and Windows-1252 on
+// POSIX. Invalid input is replaced the way MultiByteToWideChar/WideCharToMultiByte do it
+// (U+FFFD for broken UTF-8, '?' for characters the ANSI code page lacks).
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+std::u16string AnsiToUtf16(std::string_view ansi);
+std::string Utf16ToAnsi(std::u16string_view utf16);
+bool IsValidUtf8(std::string_view text);
+
+struct LocalTime
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+LocalTime CurrentLocalTime();
+
+// Files are named in UTF-8 (or UTF-16) whatever the platform's native file-name encoding.
+struct FileCloser
+{
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr OpenFile(const std::string& utf8Path, const char* mode);
+FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode);
+
+struct FileStat
+{
+    bool exists = false;
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+};
+FileStat StatFile(const std::string& utf8Path);
+
+bool RemoveFile(const std::string& utf8Path);
+bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8);
+bool RemoveDirectoryTree(const std::string& utf8Path);
+bool TruncateFile(std::FILE* file, std::uint64_t length);
+// 64-bit seek and tell: scene files may exceed 2 GB.
+int Seek64(std::FILE* file, std::int64_t offset, int origin);
+std::int64_t Tell64(std::FILE* file);
+
+std::string CurrentDirectory();
+bool IsAbsolutePath(const std::string& utf8Path);
+char PathSeparator();
+
+// Locale pieces for number formatting: the separators of the user's locale as ANSI text
+// (each at most one character; empty when the locale has none).
+struct NumberSeparators
+{
+    std::string decimal = ".";
+    std::string thousands = ",";
+};
+NumberSeparators CurrentNumberSeparators();
+
+// A joinable worker thread.
+class Thread
+{
+public:
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    bool Start(std::function<void()> body);
+    void Join();
+    bool IsRunning() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Plug-in modules.
+void* LoadModule(const std::string& utf8Path);
+void* ModuleSymbol(void* module, const char* name);
+void UnloadModule(void* module);
+
+} // namespace moxsdk_2012_0::platform

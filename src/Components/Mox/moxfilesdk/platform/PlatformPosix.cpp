@@ -1,0 +1,400 @@
+// POSIX side of the platform layer. The ANSI code page is taken to be Windows-1252, the
+// code page of the systems that write most scene files with non-UTF-8 names.
+#include "platform/Platform.h"
+
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace moxsdk_2012_0::platform
+{
+namespace
+{
+// Windows-1252 bytes 0x80..0x9F; the five undefined ones map to the C1 control of the same
+// value, as MultiByteToWideChar does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[i]; advances i. Broken or overlong sequences give
+// U+FFFD and consume one byte, so that every byte is accounted for.
+char32_t DecodeUtf8(std::string_view text, size_t& i, bool& valid)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    valid = true;
+    if (b0 < 0x80)
+    {
+        ++i;
+        return b0;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((b0 & 0xE0) == 0xC0)
+    {
+        extra = 1;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
+    }
+    else if ((b0 & 0xF0) == 0xE0)
+    {
+        extra = 2;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
+    }
+    else if ((b0 & 0xF8) == 0xF0)
+    {
+        extra = 3;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    }
+    else
+    {
+        ++i;
+        valid = false;
+        return kReplacement;
+    }
+    if (i + extra >= text.size())
+    {
+        ++i;
+        valid = false;
+        return kReplacement;
+    }
+    for (int k = 1; k <= extra; ++k)
+    {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+        {
+            ++i;
+            valid = false;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    {
+        ++i;
+        valid = false;
+        return kReplacement;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000)
+    {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+    else
+    {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80)
+    {
+        out.push_back(static_cast<char>(cp));
+    }
+    else if (cp < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else if (cp < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Reads one code point from UTF-16; a lone surrogate becomes U+FFFD.
+char32_t DecodeUtf16(std::u16string_view text, size_t& i)
+{
+    const char16_t u = text[i++];
+    if (u >= 0xD800 && u <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+    {
+        const char16_t low = text[i++];
+        return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (u >= 0xD800 && u <= 0xDFFF)
+        return kReplacement;
+    return u;
+}
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    bool valid = true;
+    for (size_t i = 0; i < utf8.size();)
+        AppendUtf16(out, DecodeUtf8(utf8, i, valid));
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    bool valid = true;
+    for (size_t i = 0; i < text.size() && valid;)
+        DecodeUtf8(text, i, valid);
+    return valid;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size();)
+        AppendUtf8(out, DecodeUtf16(utf16, i));
+    return out;
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi)
+{
+    std::u16string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size();)
+    {
+        const char32_t cp = DecodeUtf16(utf16, i);
+        char mapped = '?';
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        {
+            mapped = static_cast<char>(cp);
+        }
+        else
+        {
+            for (int k = 0; k < 32; ++k)
+            {
+                if (kCp1252High[k] == cp)
+                {
+                    mapped = static_cast<char>(0x80 + k);
+                    break;
+                }
+            }
+        }
+        out.push_back(mapped);
+    }
+    return out;
+}
+
+LocalTime CurrentLocalTime()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm parts{};
+    const std::time_t seconds = tv.tv_sec;
+    localtime_r(&seconds, &parts);
+    LocalTime t;
+    t.year = parts.tm_year + 1900;
+    t.month = parts.tm_mon + 1;
+    t.day = parts.tm_mday;
+    t.hour = parts.tm_hour;
+    t.minute = parts.tm_min;
+    t.second = parts.tm_sec;
+    t.millisecond = static_cast<int>(tv.tv_usec / 1000);
+    return t;
+}
+
+FilePtr OpenFile(const std::string& utf8Path, const char* mode)
+{
+    return FilePtr(std::fopen(utf8Path.c_str(), mode));
+}
+
+FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
+{
+    return OpenFile(Utf16ToUtf8(utf16Path), mode);
+}
+
+FileStat StatFile(const std::string& utf8Path)
+{
+    FileStat result;
+    struct stat st{};
+    if (::stat(utf8Path.c_str(), &st) == 0)
+    {
+        result.exists = true;
+        result.isDirectory = S_ISDIR(st.st_mode);
+        result.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    return result;
+}
+
+bool RemoveFile(const std::string& utf8Path)
+{
+    return ::unlink(utf8Path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8)
+{
+    return std::rename(fromUtf8.c_str(), toUtf8.c_str()) == 0;
+}
+
+bool RemoveDirectoryTree(const std::string& utf8Path)
+{
+    DIR* dir = ::opendir(utf8Path.c_str());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string child = utf8Path + "/" + name;
+        struct stat st{};
+        if (::lstat(child.c_str(), &st) != 0)
+        {
+            ok = false;
+            continue;
+        }
+        ok = (S_ISDIR(st.st_mode) ? RemoveDirectoryTree(child) : ::unlink(child.c_str()) == 0) && ok;
+    }
+    ::closedir(dir);
+    return ::rmdir(utf8Path.c_str()) == 0 && ok;
+}
+
+bool TruncateFile(std::FILE* file, std::uint64_t length)
+{
+    if (!file || std::fflush(file) != 0)
+        return false;
+    return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0;
+}
+
+int Seek64(std::FILE* file, std::int64_t offset, int origin)
+{
+    return ::fseeko(file, static_cast<off_t>(offset), origin);
+}
+
+std::int64_t Tell64(std::FILE* file)
+{
+    return static_cast<std::int64_t>(::ftello(file));
+}
+
+std::string CurrentDirectory()
+{
+    std::string buffer(4096, '\0');
+    if (!::getcwd(buffer.data(), buffer.size()))
+        return {};
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+bool IsAbsolutePath(const std::string& utf8Path)
+{
+    return !utf8Path.empty() && utf8Path[0] == '/';
+}
+
+char PathSeparator()
+{
+    return '/';
+}
+
+NumberSeparators CurrentNumberSeparators()
+{
+    // The user's LC_NUMERIC, as a program that called setlocale(LC_ALL, "") would see it;
+    // the C locale has no thousands separator, where Windows' default has ','.
+    NumberSeparators result;
+    locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (!loc)
+        return result;
+    const char* decimal = ::nl_langinfo_l(RADIXCHAR, loc);
+    const char* thousands = ::nl_langinfo_l(THOUSEP, loc);
+    if (decimal && *decimal)
+        result.decimal = decimal;
+    if (thousands && *thousands)
+        result.thousands = thousands;
+    ::freelocale(loc);
+    return result;
+}
+
+struct Thread::Impl
+{
+    std::thread worker;
+};
+
+Thread::Thread() : impl_(std::make_unique<Impl>()) {}
+
+Thread::~Thread()
+{
+    Join();
+}
+
+bool Thread::Start(std::function<void()> body)
+{
+    if (impl_->worker.joinable())
+        return false;
+    try
+    {
+        impl_->worker = std::thread(std::move(body));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+void Thread::Join()
+{
+    if (impl_->worker.joinable())
+        impl_->worker.join();
+}
+
+bool Thread::IsRunning() const
+{
+    return impl_->worker.joinable();
+}
+
+void* LoadModule(const std::string& utf8Path)
+{
+    return ::dlopen(utf8Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* ModuleSymbol(void* module, const char* name)
+{
+    return module ? ::dlsym(module, name) : nullptr;
+}
+
+void UnloadModule(void* module)
+{
+    if (module)
+        ::dlclose(module);
+}
+
+} // namespace moxsdk_2012_0::platform

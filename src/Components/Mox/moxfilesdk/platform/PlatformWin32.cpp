@@ -1,0 +1,267 @@
+// Win32 side of the platform layer: the system's own code-page conversions, clock, files
+// with UTF-16 names, threads and modules.
+#include "platform/Platform.h"
+
+#include <windows.h>
+
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
+namespace moxsdk_2012_0::platform
+{
+namespace
+{
+std::u16string ToUtf16(UINT codePage, std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::u16string out(static_cast<size_t>(length), u'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                        reinterpret_cast<wchar_t*>(out.data()), length);
+    return out;
+}
+
+std::string FromUtf16(UINT codePage, std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = WideCharToMultiByte(codePage, 0, wide, static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide, static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    const std::u16string u = ToUtf16(CP_UTF8, utf8);
+    return std::wstring(u.begin(), u.end());
+}
+
+std::wstring WideMode(const char* mode)
+{
+    std::wstring out;
+    for (const char* p = mode; p && *p; ++p)
+        out.push_back(static_cast<wchar_t>(*p));
+    return out;
+}
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    return ToUtf16(CP_UTF8, utf8);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    return FromUtf16(CP_UTF8, utf16);
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi)
+{
+    return ToUtf16(CP_ACP, ansi);
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16)
+{
+    return FromUtf16(CP_ACP, utf16);
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+LocalTime CurrentLocalTime()
+{
+    SYSTEMTIME st{};
+    GetLocalTime(&st);
+    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
+                     st.wMilliseconds};
+}
+
+FilePtr OpenFile(const std::string& utf8Path, const char* mode)
+{
+    return FilePtr(_wfopen(Wide(utf8Path).c_str(), WideMode(mode).c_str()));
+}
+
+FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
+{
+    const std::wstring path(utf16Path.begin(), utf16Path.end());
+    return FilePtr(_wfopen(path.c_str(), WideMode(mode).c_str()));
+}
+
+FileStat StatFile(const std::string& utf8Path)
+{
+    FileStat result;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(Wide(utf8Path).c_str(), GetFileExInfoStandard, &data))
+    {
+        result.exists = true;
+        result.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return result;
+}
+
+bool RemoveFile(const std::string& utf8Path)
+{
+    return DeleteFileW(Wide(utf8Path).c_str()) != 0;
+}
+
+bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8)
+{
+    return MoveFileW(Wide(fromUtf8).c_str(), Wide(toUtf8).c_str()) != 0;
+}
+
+bool RemoveDirectoryTree(const std::string& utf8Path)
+{
+    WIN32_FIND_DATAW found{};
+    const std::wstring dir = Wide(utf8Path);
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do
+    {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring child = dir + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            const std::u16string child16(child.begin(), child.end());
+            ok = RemoveDirectoryTree(Utf16ToUtf8(child16)) && ok;
+        }
+        else
+        {
+            ok = DeleteFileW(child.c_str()) != 0 && ok;
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return RemoveDirectoryW(dir.c_str()) != 0 && ok;
+}
+
+bool TruncateFile(std::FILE* file, std::uint64_t length)
+{
+    if (!file || std::fflush(file) != 0)
+        return false;
+    return _chsize_s(_fileno(file), static_cast<__int64>(length)) == 0;
+}
+
+int Seek64(std::FILE* file, std::int64_t offset, int origin)
+{
+    return _fseeki64(file, offset, origin);
+}
+
+std::int64_t Tell64(std::FILE* file)
+{
+    return _ftelli64(file);
+}
+
+std::string CurrentDirectory()
+{
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring buffer(needed, L'\0');
+    const DWORD written = GetCurrentDirectoryW(needed, buffer.data());
+    buffer.resize(written);
+    return Utf16ToUtf8(std::u16string(buffer.begin(), buffer.end()));
+}
+
+bool IsAbsolutePath(const std::string& utf8Path)
+{
+    if (utf8Path.size() >= 2 && utf8Path[1] == ':')
+        return true;
+    return !utf8Path.empty() && (utf8Path[0] == '\\' || utf8Path[0] == '/');
+}
+
+char PathSeparator()
+{
+    return '\\';
+}
+
+NumberSeparators CurrentNumberSeparators()
+{
+    NumberSeparators result;
+    char decimal[2] = {};
+    char thousands[2] = {};
+    GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SDECIMAL, decimal, 2);
+    GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_STHOUSAND, thousands, 2);
+    result.decimal = decimal;
+    result.thousands = thousands;
+    return result;
+}
+
+struct Thread::Impl
+{
+    std::thread worker;
+};
+
+Thread::Thread() : impl_(std::make_unique<Impl>()) {}
+
+Thread::~Thread()
+{
+    Join();
+}
+
+bool Thread::Start(std::function<void()> body)
+{
+    if (impl_->worker.joinable())
+        return false;
+    try
+    {
+        impl_->worker = std::thread(std::move(body));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+void Thread::Join()
+{
+    if (impl_->worker.joinable())
+        impl_->worker.join();
+}
+
+bool Thread::IsRunning() const
+{
+    return impl_->worker.joinable();
+}
+
+void* LoadModule(const std::string& utf8Path)
+{
+    return reinterpret_cast<void*>(LoadLibraryW(Wide(utf8Path).c_str()));
+}
+
+void* ModuleSymbol(void* module, const char* name)
+{
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void UnloadModule(void* module)
+{
+    if (module)
+        FreeLibrary(static_cast<HMODULE>(module));
+}
+
+} // namespace moxsdk_2012_0::platform
