@@ -57,6 +57,9 @@ bool TruncateFile(std::FILE* file, std::uint64_t length);
 int Seek64(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t Tell64(std::FILE* file);
 
+// Standard output carries bytes as given (no LF to CR LF translation on Windows).
+void SetStdoutBinary();
+
 std::string CurrentDirectory();
 bool IsAbsolutePath(const std::string& utf8Path);
 char PathSeparator();
@@ -69,6 +72,11 @@ struct NumberSeparators
     std::string thousands = ",";
 };
 NumberSeparators CurrentNumberSeparators();
+// Formats a plain number text ("-1234.5678", '.' as its decimal point) in the user's locale
+// with the given separators, `decimals` digits after the separator and groups of three in
+// the whole part; negative numbers in parentheses. Empty when the system refuses.
+std::string FormatNumberForLocale(const std::string& plainNumber, unsigned decimals,
+                                  const NumberSeparators& separators);
 
 // A joinable worker thread.
 class Thread

@@ -306,6 +306,8 @@ std::int64_t Tell64(std::FILE* file)
     return static_cast<std::int64_t>(::ftello(file));
 }
 
+void SetStdoutBinary() {}
+
 std::string CurrentDirectory()
 {
     std::string buffer(4096, '\0');
@@ -341,6 +343,34 @@ NumberSeparators CurrentNumberSeparators()
         result.thousands = thousands;
     ::freelocale(loc);
     return result;
+}
+
+std::string FormatNumberForLocale(const std::string& plainNumber, unsigned decimals,
+                                  const NumberSeparators& separators)
+{
+    std::string_view text = plainNumber;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string fraction = point == std::string_view::npos ? "" : std::string(text.substr(point + 1));
+    if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos ||
+        fraction.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    // The input carries fewer digits than asked for in every use here; pad, never round.
+    fraction.resize(decimals, '0');
+    std::string grouped;
+    for (size_t i = 0; i < whole.size(); ++i)
+    {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += separators.thousands;
+        grouped.push_back(whole[i]);
+    }
+    std::string out = grouped;
+    if (decimals > 0)
+        out += separators.decimal + fraction;
+    return negative ? "(" + out + ")" : out;
 }
 
 struct Thread::Impl

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
@@ -173,6 +174,12 @@ std::int64_t Tell64(std::FILE* file)
     return _ftelli64(file);
 }
 
+void SetStdoutBinary()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
 std::string CurrentDirectory()
 {
     const DWORD needed = GetCurrentDirectoryW(0, nullptr);
@@ -206,6 +213,25 @@ NumberSeparators CurrentNumberSeparators()
     result.decimal = decimal;
     result.thousands = thousands;
     return result;
+}
+
+std::string FormatNumberForLocale(const std::string& plainNumber, unsigned decimals,
+                                  const NumberSeparators& separators)
+{
+    std::string decimal = separators.decimal;
+    std::string thousands = separators.thousands;
+    NUMBERFMTA format{};
+    format.NumDigits = decimals;
+    format.LeadingZero = 1;
+    format.Grouping = 3;
+    format.lpDecimalSep = decimal.data();
+    format.lpThousandSep = thousands.data();
+    format.NegativeOrder = 0;
+    char output[50] = {};
+    if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, plainNumber.c_str(), &format, output,
+                         sizeof output) == 0)
+        return {};
+    return output;
 }
 
 struct Thread::Impl
