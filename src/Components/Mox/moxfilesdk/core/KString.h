@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/KStringConversion.h"
+
 namespace moxsdk_2012_0
 {
 
