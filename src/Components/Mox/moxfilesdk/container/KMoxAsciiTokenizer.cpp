@@ -1,0 +1,218 @@
+#include "container/KMoxAsciiTokenizer.h"
+
+#include "container/KMoxTextNumber.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace moxsdk_2012_0
+{
+
+namespace
+{
+
+bool IsSeparator(char c)
+{
+    return c == ',' || c == ':' || c == '@' || c == '\n' || c == '\r' || c == ' ' || c == '\t' ||
+           c == '\0';
+}
+
+// A name's colon must come before any of these.
+bool IsNameStop(char c)
+{
+    return c == ':' || c == '"' || c == ',' || c == '@' || c == '\n' || c == '\r';
+}
+
+class Tokenizer
+{
+public:
+    explicit Tokenizer(KMoxLevel& level)
+        : level_(level), s_(level.text.data()), n_(level.text.size())
+    {
+    }
+
+    bool Run()
+    {
+        std::size_t pos = 0;
+        while (pos < n_)
+        {
+            if (IsSeparator(s_[pos]))
+            {
+                ++pos;
+                continue;
+            }
+            if (s_[pos] == '"')
+            {
+                const char* close =
+                    static_cast<const char*>(std::memchr(s_ + pos + 1, '"', n_ - pos - 1));
+                const std::size_t end = close ? static_cast<std::size_t>(close - s_) : n_;
+                const std::size_t begin = pos + 1;
+                if (end - begin > kMaxAsciiToken)
+                    return false;
+                pos = end < n_ ? end + 1 : n_;
+                const std::size_t colon = NameColonFrom(pos);
+                if (colon != npos)
+                {
+                    BeginInstance(std::string_view(s_ + begin, end - begin));
+                    pos = colon + 1;
+                }
+                else
+                {
+                    AddValue(begin, end, true);
+                }
+                continue;
+            }
+            const std::size_t colon = NameColonFrom(pos);
+            if (colon != npos)
+            {
+                std::size_t end = colon;
+                while (end > pos && (s_[end - 1] == ' ' || s_[end - 1] == '\t'))
+                    --end;
+                if (end - pos > kMaxAsciiToken)
+                    return false;
+                BeginInstance(std::string_view(s_ + pos, end - pos));
+                pos = colon + 1;
+                continue;
+            }
+            std::size_t end = pos;
+            while (end < n_ && !IsSeparator(s_[end]) && s_[end] != '"')
+                ++end;
+            if (end - pos > kMaxAsciiToken)
+                return false;
+            if (end < n_ && s_[end] == '@')
+                AddReference(std::string_view(s_ + pos, end - pos));
+            else
+                AddValue(pos, end, false);
+            pos = end;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // Position of the colon that makes the token at pos a field name, or npos. The first stop
+    // character after a position is remembered, so a long line of values is scanned once.
+    std::size_t NameColonFrom(std::size_t pos)
+    {
+        if (pos > stop_ || !stopValid_)
+        {
+            stop_ = pos;
+            while (stop_ < n_ && !IsNameStop(s_[stop_]))
+                ++stop_;
+            stopValid_ = true;
+        }
+        return (stop_ < n_ && s_[stop_] == ':') ? stop_ : npos;
+    }
+
+    void BeginInstance(std::string_view name)
+    {
+        KMoxFieldInstance& instance = level_.AddInstance(name);
+        instance.firstValue = static_cast<std::uint32_t>(level_.valueTexts.size());
+        field_ = level_.IndexOf(name);
+        instance_ =
+            static_cast<int>(level_.Fields()[static_cast<std::size_t>(field_)].instances.size()) -
+            1;
+    }
+
+    KMoxFieldInstance* Current()
+    {
+        if (field_ < 0)
+            return nullptr;
+        return &level_.Fields()[static_cast<std::size_t>(field_)]
+                    .instances[static_cast<std::size_t>(instance_)];
+    }
+
+    void AddValue(std::size_t begin, std::size_t end, bool quoted)
+    {
+        KMoxFieldInstance* instance = Current();
+        if (!instance)
+            return;
+        std::size_t length = end - begin;
+        if (std::memchr(s_ + begin, '&', length))
+            length = ReplaceEntities(s_ + begin, length);
+        level_.valueTexts.push_back(
+            {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length)});
+        level_.quoted.push_back(quoted);
+        ++instance->valueCount;
+    }
+
+    // A nested block: it belongs to the array value just before it, or else to the instance.
+    void AddReference(std::string_view digits)
+    {
+        KMoxFieldInstance* instance = Current();
+        if (!instance)
+            return;
+        const std::uint64_t offset = ParseUnsignedText(digits);
+        if (offset == 0)
+            return;
+        if (instance->valueCount > 0)
+        {
+            const std::uint32_t last = instance->firstValue + instance->valueCount - 1;
+            const KMoxTextSlice slice = level_.valueTexts[last];
+            const bool isArray =
+                !level_.quoted[last] && slice.length > 0 && s_[slice.offset] == '*';
+            const bool taken =
+                !level_.arrayBlocks.empty() && level_.arrayBlocks.back().first == last;
+            if (isArray && !taken)
+            {
+                level_.arrayBlocks.emplace_back(last, offset);
+                return;
+            }
+        }
+        if (instance->blockOffset == 0)
+            instance->blockOffset = offset;
+    }
+
+    KMoxLevel& level_;
+    char* s_;
+    std::size_t n_;
+    std::size_t stop_ = 0;
+    bool stopValid_ = false;
+    int field_ = -1;
+    int instance_ = -1;
+};
+
+} // namespace
+
+std::size_t ReplaceEntities(char* text, std::size_t length)
+{
+    struct Entity
+    {
+        std::string_view name;
+        char value;
+    };
+    static constexpr Entity kEntities[] = {{"&quot;", '"'}, {"&lf;", '\n'}, {"&cr;", '\r'}};
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < length;)
+    {
+        bool replaced = false;
+        if (text[r] == '&')
+        {
+            const std::string_view rest(text + r, length - r);
+            for (const Entity& e : kEntities)
+            {
+                if (rest.starts_with(e.name))
+                {
+                    text[w++] = e.value;
+                    r += e.name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            text[w++] = text[r++];
+    }
+    return w;
+}
+
+bool TokenizeAsciiLevel(std::string&& text, KMoxLevel& level)
+{
+    if (text.size() > 0xFFFFFFFFu)
+        return false;
+    level.text = std::move(text);
+    return Tokenizer(level).Run();
+}
+
+} // namespace moxsdk_2012_0

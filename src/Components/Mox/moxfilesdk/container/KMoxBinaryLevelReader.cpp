@@ -1,0 +1,167 @@
+#include "container/KMoxBinaryLevelReader.h"
+
+#include "container/KMoxBinaryFormat.h"
+#include "container/KMoxByteCursor.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+namespace moxsdk_2012_0
+{
+
+namespace bf = binaryformat;
+
+namespace
+{
+
+struct RecordHeader
+{
+    std::uint32_t endOffset = 0;
+    std::uint32_t valueCount = 0;
+    std::uint32_t valueListLength = 0;
+    std::uint8_t nameLength = 0;
+};
+
+bool ReadRecordHeader(const KMoxBinaryLevelSource& source, std::uint64_t offset,
+                      RecordHeader& header)
+{
+    std::array<std::uint8_t, bf::kRecordHeaderSize> bytes{};
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        !source.stream.ReadExactAt(static_cast<std::int64_t>(offset), bytes))
+        return false;
+    KMoxByteCursor cursor(bytes, source.bigEndian);
+    return cursor.ReadU32(header.endOffset) && cursor.ReadU32(header.valueCount) &&
+           cursor.ReadU32(header.valueListLength) && cursor.ReadU8(header.nameLength);
+}
+
+// Follows the end offsets from start to the null record; gives the offset of the null record.
+bool FindLastRecord(const KMoxBinaryLevelSource& source, std::uint64_t start, std::uint64_t limit,
+                    std::uint64_t& last)
+{
+    std::uint64_t position = start;
+    for (;;)
+    {
+        if (position + bf::kNullRecordSize > limit)
+            return false;
+        std::array<std::uint8_t, 4> word{};
+        if (!source.stream.ReadExactAt(static_cast<std::int64_t>(position), word))
+            return false;
+        std::uint32_t next = 0;
+        KMoxByteCursor(word, source.bigEndian).ReadU32(next);
+        if (next == 0)
+        {
+            last = position;
+            return true;
+        }
+        // Offsets must grow by at least one record header, so the walk always ends.
+        if (next < position + bf::kRecordHeaderSize || next > limit)
+            return false;
+        position = next;
+    }
+}
+
+} // namespace
+
+bool IndexValueList(std::span<const std::uint8_t> valueList, bool bigEndian, std::uint32_t count,
+                    std::vector<std::uint32_t>& offsets)
+{
+    KMoxByteCursor cursor(valueList, bigEndian);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::size_t at = cursor.Position();
+        std::uint8_t codeByte = 0;
+        if (!cursor.ReadU8(codeByte))
+            return false;
+        const char code = static_cast<char>(codeByte);
+        if (!bf::IsKnownCode(code))
+            return false;
+        bool ok = false;
+        if (const std::size_t size = bf::ScalarPayloadSize(code); size != 0)
+        {
+            ok = cursor.Skip(size);
+        }
+        else if (bf::IsLengthPrefixedCode(code))
+        {
+            std::uint32_t length = 0;
+            ok = cursor.ReadU32(length) && cursor.Skip(length);
+        }
+        else
+        {
+            std::uint32_t elements = 0, encoding = 0, length = 0;
+            ok = cursor.ReadU32(elements) && cursor.ReadU32(encoding) && cursor.ReadU32(length) &&
+                 cursor.Skip(length);
+        }
+        if (!ok)
+            return false;
+        offsets.push_back(static_cast<std::uint32_t>(at));
+    }
+    return true;
+}
+
+bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, std::uint64_t limit,
+                     std::span<std::uint8_t> parentTail, KMoxLevel& level,
+                     std::uint64_t& positionAfter)
+{
+    // Record offsets are 32-bit; nothing beyond that can be addressed.
+    limit = std::min<std::uint64_t>(limit, std::numeric_limits<std::uint32_t>::max());
+    std::uint64_t last = 0;
+    if (start >= limit || !FindLastRecord(source, start, limit, last))
+        return false;
+
+    const std::uint64_t extent = last - start + 1;
+    if (extent <= parentTail.size())
+        level.buffer.Borrow(parentTail);
+    else if (extent < bf::kSharedBufferLimit && !level.buffer.Own(static_cast<std::size_t>(extent)))
+        return false;
+
+    std::uint64_t position = start;
+    std::uint64_t previousEnd = start;
+    std::array<std::uint8_t, 255> nameBytes{};
+    for (;;)
+    {
+        RecordHeader header;
+        if (!ReadRecordHeader(source, position, header))
+            return false;
+        if (header.endOffset == 0)
+        {
+            positionAfter = position + bf::kNullRecordSize;
+            return true;
+        }
+        const std::uint64_t nameAt = position + bf::kRecordHeaderSize;
+        const std::uint64_t listAt = nameAt + header.nameLength;
+        const std::uint64_t listEnd = listAt + header.valueListLength;
+        if (header.endOffset <= previousEnd || header.endOffset > last ||
+            listEnd > header.endOffset)
+            return false;
+
+        const std::span<std::uint8_t> name(nameBytes.data(), header.nameLength);
+        if (!source.stream.ReadExact(name))
+            return false;
+        KMoxFieldInstance& instance = level.AddInstance(
+            std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+
+        if (header.valueCount != 0)
+        {
+            bool ok = false;
+            const std::span<std::uint8_t> list = level.buffer.Take(header.valueListLength, ok);
+            if (!ok || !source.stream.ReadExact(list))
+                return false;
+            instance.valueList = list;
+            instance.firstValue = static_cast<std::uint32_t>(level.valueOffsets.size());
+            if (!IndexValueList(list, source.bigEndian, header.valueCount, level.valueOffsets))
+                return false;
+            instance.valueCount = header.valueCount;
+        }
+        if (listEnd < header.endOffset)
+        {
+            instance.blockOffset = listEnd;
+            instance.blockEnd = header.endOffset;
+        }
+        previousEnd = header.endOffset;
+        position = header.endOffset;
+    }
+}
+
+} // namespace moxsdk_2012_0

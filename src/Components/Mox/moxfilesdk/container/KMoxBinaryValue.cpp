@@ -1,0 +1,126 @@
+#include "container/KMoxBinaryValue.h"
+
+#include "container/KMoxBinaryFormat.h"
+
+#include <algorithm>
+#include <bit>
+#include <string_view>
+
+namespace moxsdk_2012_0
+{
+
+namespace bf = binaryformat;
+
+bool BinaryValueAt(std::span<const std::uint8_t> valueList, std::uint32_t offset, bool bigEndian,
+                   KMoxBinaryValue& out)
+{
+    KMoxByteCursor cursor(valueList, bigEndian);
+    std::uint8_t code = 0;
+    if (!cursor.Seek(offset) || !cursor.ReadU8(code))
+        return false;
+    out.code = static_cast<char>(code);
+    out.payload = KMoxByteCursor(cursor.Rest(), bigEndian);
+    return true;
+}
+
+std::int64_t BinaryInteger(const KMoxBinaryValue& value)
+{
+    KMoxByteCursor p = value.payload;
+    switch (value.code)
+    {
+    case 'C':
+    case 'Z':
+    {
+        std::uint8_t v = 0;
+        return p.ReadU8(v) ? v : 0;
+    }
+    case 'Y':
+    {
+        std::uint16_t v = 0;
+        return p.ReadU16(v) ? static_cast<std::int16_t>(v) : 0;
+    }
+    case 'I':
+    case 'F':
+    {
+        std::uint32_t v = 0;
+        return p.ReadU32(v) ? static_cast<std::int32_t>(v) : 0;
+    }
+    case 'L':
+    case 'D':
+    {
+        std::uint64_t v = 0;
+        return p.ReadU64(v) ? static_cast<std::int64_t>(v) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+double BinaryDouble(const KMoxBinaryValue& value)
+{
+    KMoxByteCursor p = value.payload;
+    if (value.code == 'D')
+    {
+        std::uint64_t bits = 0;
+        return p.ReadU64(bits) ? std::bit_cast<double>(bits) : 0.0;
+    }
+    if (value.code == 'F')
+    {
+        std::uint32_t bits = 0;
+        return p.ReadU32(bits) ? static_cast<double>(std::bit_cast<float>(bits)) : 0.0;
+    }
+    return 0.0;
+}
+
+std::span<const std::uint8_t> BinaryBytes(const KMoxBinaryValue& value)
+{
+    if (!bf::IsLengthPrefixedCode(value.code))
+        return {};
+    KMoxByteCursor p = value.payload;
+    std::uint32_t length = 0;
+    std::span<const std::uint8_t> bytes;
+    if (!p.ReadU32(length))
+        return {};
+    // A length beyond the list is cut to what the list holds.
+    if (!p.ReadBytes(std::min<std::size_t>(length, p.Remaining()), bytes))
+        return {};
+    return bytes;
+}
+
+KString BinaryString(const KMoxBinaryValue& value)
+{
+    if (value.code == 'C' || value.code == 'Z')
+    {
+        KMoxByteCursor p = value.payload;
+        std::uint8_t c = 0;
+        return p.ReadU8(c) ? KString(static_cast<char>(c), 1) : KString();
+    }
+    const std::span<const std::uint8_t> bytes = BinaryBytes(value);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (value.code == 'S')
+    {
+        const std::size_t zero = text.find('\0');
+        if (zero != std::string_view::npos && zero + 1 < text.size() && text[zero + 1] == '\x01')
+        {
+            KString rebuilt(text.substr(zero + 2));
+            rebuilt += "::";
+            rebuilt += text.substr(0, zero);
+            return rebuilt;
+        }
+    }
+    return KString(text);
+}
+
+std::string StoredStringForm(std::string_view text)
+{
+    const std::size_t colons = text.find("::");
+    if (colons == std::string_view::npos)
+        return std::string(text);
+    std::string stored(text.substr(colons + 2));
+    stored += '\0';
+    stored += '\x01';
+    stored += text.substr(0, colons);
+    return stored;
+}
+
+} // namespace moxsdk_2012_0

@@ -1,0 +1,91 @@
+#include "container/KMoxFileImpl.h"
+
+#include "container/KMoxAsciiLevelCollector.h"
+#include "container/KMoxAsciiTokenizer.h"
+#include "container/KMoxBinaryLevelReader.h"
+#include "container/KMoxFileError.h"
+
+namespace moxsdk_2012_0
+{
+
+void KMoxFileImpl::SetError(int code)
+{
+    errorCode = code;
+    errorText = KMoxFileError::Text(code);
+}
+
+void KMoxFileImpl::SetError(int code, const KString& text)
+{
+    errorCode = code;
+    errorText = text;
+}
+
+bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
+                             std::span<std::uint8_t> parentTail, KMoxLevel& level,
+                             std::uint64_t& positionAfter)
+{
+    if (!stream)
+        return false;
+    bool ok = false;
+    if (binary)
+    {
+        ok = ReadBinaryLevel(KMoxBinaryLevelSource{*stream, bigEndian}, start, limit, parentTail,
+                             level, positionAfter);
+    }
+    else
+    {
+        std::string text;
+        ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text) &&
+             TokenizeAsciiLevel(std::move(text), level);
+        positionAfter = start;
+    }
+    if (!ok)
+    {
+        SetError(KMoxFileError::Corrupted);
+        return false;
+    }
+    if (progressHook)
+    {
+        const std::int64_t position = stream->Tell();
+        if (!progressHook->OnProgress(position, static_cast<std::int64_t>(fileSize)))
+        {
+            SetError(KMoxFileError::OperationCanceled);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KMoxFileImpl::ReleaseStream()
+{
+    nested.clear();
+    top = nullptr;
+    sectionTop.reset();
+    cachedTop.reset();
+    openSection = -1;
+    stream = nullptr;
+    ownedStream.reset();
+}
+
+void KMoxFileImpl::ResetFileState()
+{
+    ReleaseStream();
+    fileSize = 0;
+    fullPath.Clear();
+    directory.Clear();
+    fileName.Clear();
+    binary = false;
+    bigEndian = false;
+    encrypted = false;
+    newFormat = false;
+    updateAccess = false;
+    addIdentificationOnClose = false;
+    mode = 0;
+    fileVersion = kDefaultVersion;
+    sections.clear();
+    creationTime.Reset();
+    nodeId.Clear();
+    nodeIdFound = false;
+}
+
+} // namespace moxsdk_2012_0

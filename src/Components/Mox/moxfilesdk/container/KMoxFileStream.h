@@ -1,0 +1,40 @@
+#pragma once
+// A stream over a file of the platform's file system, named in UTF-8.
+
+#include "container/KMoxStream.h"
+#include "platform/Platform.h"
+
+#include <string>
+
+namespace moxsdk_2012_0
+{
+
+class KMoxFileStream final : public KMoxStream
+{
+public:
+    // mode is a C file-open mode such as "rb" or "r+b"; IsOpen tells whether it worked.
+    KMoxFileStream(const std::string& utf8Path, const char* mode);
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+    std::size_t Read(void* buffer, std::size_t size) override;
+    std::size_t Write(const void* buffer, std::size_t size) override;
+    bool Seek(std::int64_t offset, KMoxSeekOrigin origin) override;
+    std::int64_t Tell() override;
+    bool HasError() const override;
+    bool AtEnd() const override;
+    bool Flush() override;
+
+private:
+    platform::FilePtr file_;
+    // A C stream must be flushed or repositioned between a write and a read.
+    enum class LastOp
+    {
+        None,
+        Read,
+        Write
+    } lastOp_ = LastOp::None;
+    void Switch(LastOp next);
+};
+
+} // namespace moxsdk_2012_0

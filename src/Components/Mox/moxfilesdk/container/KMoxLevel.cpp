@@ -1,0 +1,83 @@
+#include "container/KMoxLevel.h"
+
+#include <algorithm>
+
+namespace moxsdk_2012_0
+{
+
+int KMoxLevel::IndexOf(std::string_view name) const
+{
+    if (fields_.size() > kIndexThreshold)
+    {
+        const auto it = index_.find(name);
+        return it == index_.end() ? -1 : static_cast<int>(it->second);
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const KMoxField* KMoxLevel::Find(std::string_view name) const
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : &fields_[static_cast<std::size_t>(i)];
+}
+
+KMoxField* KMoxLevel::Find(std::string_view name)
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : &fields_[static_cast<std::size_t>(i)];
+}
+
+KMoxFieldInstance& KMoxLevel::AddInstance(std::string_view name)
+{
+    int i = IndexOf(name);
+    if (i < 0)
+    {
+        i = static_cast<int>(fields_.size());
+        fields_.push_back(KMoxField{std::string(name), {}, 0});
+        if (fields_.size() == kIndexThreshold + 1)
+        {
+            for (std::size_t f = 0; f < fields_.size(); ++f)
+                index_.emplace(fields_[f].name, static_cast<std::uint32_t>(f));
+        }
+        else if (fields_.size() > kIndexThreshold + 1)
+        {
+            index_.emplace(fields_.back().name, static_cast<std::uint32_t>(i));
+        }
+    }
+    return fields_[static_cast<std::size_t>(i)].instances.emplace_back();
+}
+
+KMoxFieldInstance* KMoxLevel::CurrentInstance()
+{
+    if (currentField_ < 0 || currentInstance_ < 0)
+        return nullptr;
+    KMoxField& field = fields_[static_cast<std::size_t>(currentField_)];
+    if (static_cast<std::size_t>(currentInstance_) >= field.instances.size())
+        return nullptr;
+    return &field.instances[static_cast<std::size_t>(currentInstance_)];
+}
+
+void KMoxLevel::Rewind()
+{
+    currentField_ = -1;
+    currentInstance_ = -1;
+    for (KMoxField& field : fields_)
+    {
+        field.nextInstance = 0;
+        for (KMoxFieldInstance& instance : field.instances)
+            instance.cursor = 0;
+    }
+}
+
+std::uint64_t KMoxLevel::ArrayBlockOf(std::uint32_t valueIndex) const
+{
+    const auto it = std::lower_bound(arrayBlocks.begin(), arrayBlocks.end(), valueIndex,
+                                     [](const std::pair<std::uint32_t, std::uint64_t>& e,
+                                        std::uint32_t v) { return e.first < v; });
+    return (it != arrayBlocks.end() && it->first == valueIndex) ? it->second : 0;
+}
+
+} // namespace moxsdk_2012_0

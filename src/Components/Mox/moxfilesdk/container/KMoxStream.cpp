@@ -1,0 +1,29 @@
+#include "container/KMoxStream.h"
+
+namespace moxsdk_2012_0
+{
+
+KMoxStream::~KMoxStream() = default;
+
+std::int64_t KMoxStream::Size()
+{
+    const std::int64_t here = Tell();
+    if (here < 0 || !Seek(0, KMoxSeekOrigin::End))
+        return -1;
+    const std::int64_t size = Tell();
+    if (!Seek(here, KMoxSeekOrigin::Begin))
+        return -1;
+    return size;
+}
+
+bool KMoxStream::ReadExact(std::span<std::uint8_t> into)
+{
+    return into.empty() || Read(into.data(), into.size()) == into.size();
+}
+
+bool KMoxStream::ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into)
+{
+    return offset >= 0 && Seek(offset, KMoxSeekOrigin::Begin) && ReadExact(into);
+}
+
+} // namespace moxsdk_2012_0

@@ -1,0 +1,43 @@
+#pragma once
+// The byte stream a scene file is read from or written to. Callers may supply their own by
+// deriving from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace moxsdk_2012_0
+{
+
+enum class KMoxSeekOrigin
+{
+    Begin,
+    Current,
+    End
+};
+
+class KMoxStream
+{
+public:
+    KMoxStream() = default;
+    KMoxStream(const KMoxStream&) = delete;
+    KMoxStream& operator=(const KMoxStream&) = delete;
+    virtual ~KMoxStream();
+
+    // Both give the number of bytes moved; a short count means end of data or an error.
+    virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+    virtual std::size_t Write(const void* buffer, std::size_t size) = 0;
+    virtual bool Seek(std::int64_t offset, KMoxSeekOrigin origin) = 0;
+    // -1 when the position is unknown.
+    virtual std::int64_t Tell() = 0;
+    virtual bool HasError() const = 0;
+    virtual bool AtEnd() const = 0;
+    virtual bool Flush() { return true; }
+    // The stream's length in bytes (the read position is kept), or -1 when it cannot be told.
+    virtual std::int64_t Size();
+
+    bool ReadExact(std::span<std::uint8_t> into);
+    bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
+};
+
+} // namespace moxsdk_2012_0
