@@ -1,0 +1,67 @@
+#include "ClassFactory.h"
+
+#include "ComSupport.h"
+#include "FilePropSheetExt.h"
+#include "ShellExtModule.h"
+
+#include <new>
+
+namespace shellext
+{
+
+ClassFactory::ClassFactory() noexcept
+{
+    LockModule();
+}
+
+ClassFactory::~ClassFactory()
+{
+    UnlockModule();
+}
+
+STDMETHODIMP ClassFactory::QueryInterface(REFIID id, void** result) noexcept
+{
+    static const InterfaceEntry<ClassFactory> interfaces[] = {
+        {&IID_IClassFactory, [](ClassFactory& f) -> IUnknown* { return &f; }},
+    };
+    return QueryInterfaceFromTable(*this, interfaces, id, result);
+}
+
+STDMETHODIMP_(ULONG) ClassFactory::AddRef() noexcept
+{
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
+
+STDMETHODIMP_(ULONG) ClassFactory::Release() noexcept
+{
+    const auto count = static_cast<ULONG>(InterlockedDecrement(&references_));
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+STDMETHODIMP ClassFactory::CreateInstance(IUnknown* outer, REFIID id, void** result) noexcept
+{
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    auto* extension = new (std::nothrow) FilePropSheetExt();
+    if (!extension)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = extension->QueryInterface(id, result);
+    extension->Release();
+    return hr;
+}
+
+STDMETHODIMP ClassFactory::LockServer(BOOL lock) noexcept
+{
+    if (lock)
+        LockModule();
+    else
+        UnlockModule();
+    return S_OK;
+}
+
+} // namespace shellext
