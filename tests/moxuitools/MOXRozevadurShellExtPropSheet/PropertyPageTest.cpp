@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace shellext::test
 {
 namespace
@@ -116,6 +118,21 @@ TEST_F(PropertyPage, ShowsTheReportAndSetsTheNotepadButton)
         {
             EXPECT_TRUE(SaveWindowPng(sheet.Sheet(), ScreenshotPath(c.screenshot)));
         }
+    }
+}
+
+TEST_F(PropertyPage, TwoSheetsAtOnceKeepTheirOwnReports)
+{
+    for (const bool closeFirstOpenedFirst : {true, false})
+    {
+        SCOPED_TRACE(closeFirstOpenedFirst ? "first closed first" : "second closed first");
+        auto binary = std::make_unique<OpenSheet>(FixturePath(L"scene-v70.mox"));
+        auto ascii = std::make_unique<OpenSheet>(FixturePath(L"scene-v71-ascii.mox"));
+        EXPECT_EQ(binary->Text(), ExpectedReport(L"scene-v70"));
+        EXPECT_EQ(ascii->Text(), ExpectedReport(L"scene-v71-ascii"));
+        (closeFirstOpenedFirst ? binary : ascii).reset();
+        EXPECT_EQ(Dll().canUnloadNow(), S_FALSE);
+        (closeFirstOpenedFirst ? ascii : binary).reset();
     }
 }
 
