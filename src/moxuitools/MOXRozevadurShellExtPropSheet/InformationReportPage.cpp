@@ -3,6 +3,7 @@
 #include "InformationReport.h"
 #include "resource.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 

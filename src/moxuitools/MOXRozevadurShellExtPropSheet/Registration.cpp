@@ -137,8 +137,12 @@ bool DeleteKeyRecursive(HKEY root, wchar_t* path, size_t capacity)
     }
 
     const size_t originalLength = std::wcslen(path);
-    if (originalLength == 0 || path[originalLength - 1] != L'\\')
-        AppendWide(path, capacity, L"\\");
+    if ((originalLength == 0 || path[originalLength - 1] != L'\\') &&
+        FAILED(AppendWide(path, capacity, L"\\")))
+    {
+        path[originalLength] = L'\0';
+        return false;
+    }
     const size_t prefixLength = std::wcslen(path);
 
     wchar_t previous[kPathCapacity] = {};
