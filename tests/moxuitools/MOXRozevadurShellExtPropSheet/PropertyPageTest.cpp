@@ -90,6 +90,11 @@ TEST_F(PropertyPage, ShowsTheReportAndSetsTheNotepadButton)
     const std::wstring emptyFile = WorkDir() + L"\\empty.mox";
     CloseHandle(CreateFileW(emptyFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Explorer hands over UTF-16; the library opens the file by its UTF-8 name.
+    const std::wstring wideName = WorkDir() + L"\\\u00dcberfahrt \u00e9t\u00e9 \u6e2f.mox";
+    ASSERT_TRUE(CopyInto(FixturePath(L"scene-v70.mox"), wideName));
+    ASSERT_TRUE(CopyInto(FixturePath(L"scene-v70.report"),
+                         wideName.substr(0, wideName.size() - 4) + L".report"));
     const struct
     {
         const char* name;
@@ -102,6 +107,7 @@ TEST_F(PropertyPage, ShowsTheReportAndSetsTheNotepadButton)
         {"ASCII", FixturePath(L"scene-v71-ascii.mox"), L"scene-v71-ascii", true, L"page-ascii"},
         {"names beyond ASCII", FixturePath(L"names-encodings.mox"), L"names-encodings", false,
          nullptr},
+        {"name beyond ASCII", wideName, L"scene-v70", false, nullptr},
         {"damaged", FixturePath(L"damaged-truncated.mox"), nullptr, false, nullptr},
         {"empty file", emptyFile, nullptr, true, nullptr},
         {"missing file", WorkDir() + L"\\missing.mox", nullptr, false, nullptr},
