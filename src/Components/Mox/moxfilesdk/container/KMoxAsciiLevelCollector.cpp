@@ -91,13 +91,14 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 break;
             case '{':
                 lineStart = false;
-                if (depth++ == 0)
+                if (depth == 0)
                 {
                     flush(i);
                     AppendReference(text, chunkOffset + i + 1);
                     if (mode == KMoxAsciiCollect::UpToFirstBlock)
                         return true;
                 }
+                ++depth;
                 break;
             case '}':
                 lineStart = false;
