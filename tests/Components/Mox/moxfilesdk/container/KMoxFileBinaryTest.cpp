@@ -27,6 +27,7 @@ Bytes MakeFile(const std::function<void(BinaryBuilder&)>& body, bool bigEndian =
     return b.Take();
 }
 
+// The bytes must outlive the opened file, which reads them in place.
 bool Open(KMoxFile& file, const Bytes& bytes)
 {
     file.SetArraysEnabled(true);
@@ -352,8 +353,9 @@ TEST(KMoxFileBinary, NodeIdentifierComesFromNodeIdOrElseParam2a)
         EXPECT_TRUE(file.HasNodeIdentifier()) << name;
         EXPECT_EQ(file.NodeIdentifier(), "node-7");
     }
+    const Bytes plain = MakeFile([](BinaryBuilder& b) { b.FieldI("X", 1); });
     KMoxFile file;
-    ASSERT_TRUE(Open(file, MakeFile([](BinaryBuilder& b) { b.FieldI("X", 1); })));
+    ASSERT_TRUE(Open(file, plain));
     EXPECT_FALSE(file.HasNodeIdentifier());
 }
 

@@ -172,13 +172,14 @@ public:
         return FieldS("Creator", "MOX SDK/MOX Plugins version 2012.0 build=20100929");
     }
 
-    // Footer after a section's null record: code, padding, block, signature.
-    BinaryBuilder& Footer(const moxsdk_2012_0::footercode::Block& code, std::uint32_t distance,
-                          std::uint32_t version)
+    // Footer after a section's null record: code, padding, block, signature. The block states
+    // its distance from the section's start, 0 for the first section.
+    BinaryBuilder& Footer(const moxsdk_2012_0::footercode::Block& code, std::size_t sectionStart,
+                          bool firstSection, std::uint32_t version)
     {
         bytes_.insert(bytes_.end(), code.begin(), code.end());
         bytes_.insert(bytes_.end(), 16 - bytes_.size() % 16, 0);
-        U32(distance);
+        U32(firstSection ? 0 : static_cast<std::uint32_t>(bytes_.size() - sectionStart));
         U32(version);
         bytes_.insert(bytes_.end(), 120, 0);
         const auto& s = moxsdk_2012_0::footercode::kSignature;
