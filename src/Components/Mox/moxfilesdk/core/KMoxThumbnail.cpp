@@ -1,0 +1,107 @@
+#include "core/KMoxThumbnail.h"
+
+#include <cstring>
+#include <new>
+
+namespace moxsdk_2012_0
+{
+
+KMoxThumbnail::KMoxThumbnail(std::string_view name) : KMoxObject(name)
+{
+    SetClassId(ClassId);
+    ConstructProperties(true);
+}
+
+KMoxObject* KMoxThumbnail::Construct(KMoxObjectManager&, const char* name, const KMoxObject* source)
+{
+    auto* thumbnail = new (std::nothrow) KMoxThumbnail(name ? name : "");
+    if (!thumbnail)
+        return nullptr;
+    if (source)
+        thumbnail->Copy(*source);
+    return thumbnail;
+}
+
+void KMoxThumbnail::ConstructProperties(bool forceDefaults)
+{
+    const KMoxDataType integer = FindDataType("Integer");
+    bool created = false;
+    CustomHeight = CreateProperty("CustomHeight", integer, {}, true, &created);
+    if (created || forceDefaults)
+        CustomHeight.Set(std::int32_t{100});
+    CustomWidth = CreateProperty("CustomWidth", integer, {}, true, &created);
+    if (created || forceDefaults)
+        CustomWidth.Set(std::int32_t{100});
+}
+
+bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
+{
+    buffer_.reset();
+    bufferSize_ = 0;
+    size_ = sizeCode;
+
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    if (sizeCode == Size64x64 || sizeCode == Size128x128)
+        width = height = static_cast<std::uint64_t>(sizeCode);
+    else if (sizeCode == CustomSize)
+    {
+        const std::int32_t w = CustomWidth.GetOr(std::int32_t{0});
+        const std::int32_t h = CustomHeight.GetOr(std::int32_t{0});
+        if (w <= 0 || h <= 0)
+            return true;
+        width = static_cast<std::uint64_t>(w);
+        height = static_cast<std::uint64_t>(h);
+    }
+    else
+        return true;
+
+    // Both factors are below 2^31, so the product of all three fits in 64 bits.
+    const std::uint64_t bytesPerPixel = dataFormat_ == RGB ? 3 : 4;
+    const std::uint64_t bytes = width * height * bytesPerPixel;
+    if (bytes > MaxBufferSize)
+        return true;
+    auto* block = static_cast<std::uint8_t*>(MoxAlloc(static_cast<std::size_t>(bytes)));
+    if (!block)
+        return false;
+    std::memset(block, 0, static_cast<std::size_t>(bytes));
+    buffer_.reset(block);
+    bufferSize_ = static_cast<std::size_t>(bytes);
+    return true;
+}
+
+bool KMoxThumbnail::SetImage(std::span<const std::uint8_t> bytes) noexcept
+{
+    if (!buffer_)
+        return false;
+    const std::size_t n = bytes.size() < bufferSize_ ? bytes.size() : bufferSize_;
+    if (n > 0)
+        std::memcpy(buffer_.get(), bytes.data(), n);
+    std::memset(buffer_.get() + n, 0, bufferSize_ - n);
+    return true;
+}
+
+bool KMoxThumbnail::Copy(const KMoxObject& source)
+{
+    if (!KMoxObject::Copy(source))
+        return false;
+    const auto* other = dynamic_cast<const KMoxThumbnail*>(&source);
+    if (!other)
+        return true;
+    dataFormat_ = other->dataFormat_;
+    size_ = other->size_;
+    buffer_.reset();
+    bufferSize_ = 0;
+    if (other->bufferSize_ > 0)
+    {
+        auto* block = static_cast<std::uint8_t*>(MoxAlloc(other->bufferSize_));
+        if (!block)
+            return false;
+        std::memcpy(block, other->buffer_.get(), other->bufferSize_);
+        buffer_.reset(block);
+        bufferSize_ = other->bufferSize_;
+    }
+    return true;
+}
+
+} // namespace moxsdk_2012_0

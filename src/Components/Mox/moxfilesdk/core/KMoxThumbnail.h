@@ -1,0 +1,73 @@
+#pragma once
+// A small preview image of a scene or a take, as scene files store it.
+
+#include "core/KMoxObject.h"
+#include "core/MoxMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace moxsdk_2012_0
+{
+
+class KMoxThumbnail : public KMoxObject
+{
+public:
+    static inline KMoxClassId ClassId;
+
+    // Data formats: RGB is three bytes per pixel; any other value is RGBA, four bytes.
+    static constexpr std::int32_t RGB = 0;
+    static constexpr std::int32_t RGBA = 1;
+    // Size codes.
+    static constexpr std::int32_t NotSet = 0;
+    static constexpr std::int32_t Size64x64 = 64;
+    static constexpr std::int32_t Size128x128 = 128;
+    static constexpr std::int32_t CustomSize = -1; // "CustomWidth" x "CustomHeight"
+    // A custom size beyond this many bytes gets no buffer: it cannot be a thumbnail, and the
+    // properties may come from a file.
+    static constexpr std::size_t MaxBufferSize = std::size_t{64} << 20;
+
+    explicit KMoxThumbnail(std::string_view name = {});
+    static KMoxObject* Construct(KMoxObjectManager& manager, const char* name,
+                                 const KMoxObject* source);
+
+    // "CustomHeight" and "CustomWidth" ("Integer", 100).
+    KMoxProperty CustomHeight;
+    KMoxProperty CustomWidth;
+
+    std::int32_t GetDataFormat() const noexcept { return dataFormat_; }
+    // Set it before the size: the size decides the buffer from it.
+    void SetDataFormat(std::int32_t format) noexcept { dataFormat_ = format; }
+
+    std::int32_t GetSize() const noexcept { return size_; }
+    // Frees the old buffer and allocates one of bytes-per-pixel x pixel count zero bytes for
+    // 64, 128 or a custom size; any other code (or a custom size that is not positive or too
+    // large) leaves no buffer. False when a buffer was wanted and could not be had.
+    bool SetSize(std::int32_t sizeCode);
+
+    std::size_t GetSizeInBytes() const noexcept { return bufferSize_; }
+    std::span<std::uint8_t> GetImage() noexcept { return {buffer_.get(), bufferSize_}; }
+    std::span<const std::uint8_t> GetImage() const noexcept { return {buffer_.get(), bufferSize_}; }
+    // Copies at most the buffer's size and zero-fills the rest; false without a buffer.
+    bool SetImage(std::span<const std::uint8_t> bytes) noexcept;
+
+    bool Copy(const KMoxObject& source) override;
+
+protected:
+    void ConstructProperties(bool forceDefaults) override;
+
+private:
+    struct Free
+    {
+        void operator()(std::uint8_t* p) const noexcept { MoxFree(p); }
+    };
+
+    std::int32_t dataFormat_ = RGB;
+    std::int32_t size_ = NotSet;
+    std::unique_ptr<std::uint8_t, Free> buffer_;
+    std::size_t bufferSize_ = 0;
+};
+
+} // namespace moxsdk_2012_0

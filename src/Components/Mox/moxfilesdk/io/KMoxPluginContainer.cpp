@@ -1,0 +1,101 @@
+#include "io/KMoxPluginContainer.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace moxsdk_2012_0
+{
+
+namespace
+{
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y)
+                      {
+                          auto lower = [](char c)
+                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                          return lower(x) == lower(y);
+                      });
+}
+
+} // namespace
+
+KMoxPluginContainer::~KMoxPluginContainer()
+{
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+        platform::UnloadModule(*it);
+}
+
+bool KMoxPluginContainer::LoadPlugin(const std::string& utf8Path)
+{
+    void* module = platform::LoadModule(utf8Path);
+    if (!module)
+        return false;
+    modules_.push_back(module);
+    if (auto registration = reinterpret_cast<RegistrationFunction>(
+            platform::ModuleSymbol(module, RegistrationExport)))
+        registration(*this, module);
+    return true;
+}
+
+std::int32_t KMoxPluginContainer::LoadPluginsFromFolder(const std::string& utf8Folder,
+                                                        std::string_view extension)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder(std::u8string(utf8Folder.begin(), utf8Folder.end()));
+    fs::directory_iterator it(folder, error);
+    if (error)
+    {
+        lastError_ = "Directory ";
+        lastError_ += utf8Folder;
+        lastError_ += " cannot be opened!";
+        return -1;
+    }
+    std::vector<std::string> candidates;
+    for (; it != fs::directory_iterator(); it.increment(error))
+    {
+        if (error)
+            break;
+        const std::u8string name = it->path().filename().u8string();
+        const std::string text(name.begin(), name.end());
+        const auto dot = text.rfind('.');
+        if (dot == std::string::npos ||
+            !EqualsNoCase(std::string_view(text).substr(dot + 1), extension))
+            continue;
+        const std::u8string full = it->path().u8string();
+        candidates.emplace_back(full.begin(), full.end());
+    }
+    // Directory order differs between systems; loading in name order keeps runs repeatable.
+    std::sort(candidates.begin(), candidates.end());
+    std::int32_t loaded = 0;
+    for (const std::string& path : candidates)
+        if (LoadPlugin(path))
+            ++loaded;
+    return loaded;
+}
+
+void KMoxPluginContainer::RegisterExtension(std::string_view name, std::string_view version)
+{
+    KString existing;
+    if (!name.empty() && !FindExtension(name, existing))
+        extensions_.emplace_back(KString(name), KString(version));
+}
+
+bool KMoxPluginContainer::FindExtension(std::string_view name, KString& version) const
+{
+    for (const auto& [n, v] : extensions_)
+        if (n.View() == name)
+        {
+            version = v;
+            return true;
+        }
+    return false;
+}
+
+} // namespace moxsdk_2012_0
