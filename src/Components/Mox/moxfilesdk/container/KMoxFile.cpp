@@ -285,6 +285,7 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
 
 void KMoxFile::Close()
 {
+    FinishWrite();
     impl_->ResetFileState();
 }
 

@@ -9,17 +9,22 @@
 #include "core/KString.h"
 #include "core/KTime.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace moxsdk_2012_0
 {
 
 class KMoxFileImpl;
 class KMoxHeaderInfo;
+class KMoxWriterIdentity;
 
 // Access modes of a caller-supplied stream (OpenReadStream).
 namespace KMoxStreamAccess
@@ -127,6 +132,9 @@ public:
     bool NextArray(std::span<const std::uint64_t>& elements);
     bool NextArray(std::span<const float>& elements);
     bool NextArray(std::span<const double>& elements);
+    // ASCII: the element texts of the array at the cursor, as written. False, moving on, when
+    // the value there is not an ASCII array; a damaged array gives true and no elements.
+    bool NextArrayTexts(std::vector<std::string>& elements);
 
     // One value of the named field, or the default when the field is absent or used up.
     std::int32_t ReadIntField(std::string_view name, std::int32_t defaultValue);
@@ -163,10 +171,113 @@ public:
     const KString& NodeIdentifier() const;
     bool HasNodeIdentifier() const;
 
+    // Writing. Create and CreateWithHeader close what is open first and take the creation time
+    // from the clock; writer (may be none) decides the header extension's custom-writer flag.
+    // A path whose extension is neither "mox" nor "tmp" gets ".mox" appended. Encrypted files
+    // are refused. The version is mapped through SupportedWriteVersion; arrays are enabled for
+    // 7.0 and later. Every write operation returns false once an error is pending.
+    bool Create(const KString& path, const KMoxWriterIdentity* writer, int version, bool binary,
+                bool encrypted = false);
+    // Create, the "MOXHeaderExtension" field (moreHeaderFields, when given, adds fields at the
+    // end of its block), then BeginSection.
+    bool CreateWithHeader(const KString& path, const KMoxWriterIdentity* writer, bool binary,
+                          bool encrypted, const KMoxHeaderInfo* headerInfo,
+                          const std::function<bool(KMoxFile&)>& moreHeaderFields = {});
+    // Binary: starts a file section (ending the one open, if any) with its identification fields.
+    bool BeginSection();
+    static int SupportedWriteVersion(int version);
+    bool IsWriting() const;
+
+    bool BeginFieldWrite(std::string_view name);
+    bool EndFieldWrite();
+    bool BeginBlockWrite();
+    bool EndBlockWrite();
+    // ASCII only; binary files have no comments.
+    bool WriteComment(std::string_view text);
+
+    bool WriteChar(char value);
+    bool WriteByte(std::int8_t value);
+    bool WriteUByte(std::uint8_t value);
+    bool WriteShort(std::int16_t value);
+    bool WriteUShort(std::uint16_t value);
+    bool WriteInt(std::int32_t value);
+    bool WriteUInt(std::uint32_t value);
+    bool WriteBool(bool value);
+    bool WriteInt64(std::int64_t value);
+    bool WriteUInt64(std::uint64_t value);
+    bool WriteFloat(float value);
+    bool WriteDouble(double value);
+    // "Class::Name" is stored as the binary layout's object name.
+    bool WriteString(const char* text);
+    bool WriteString(std::string_view text);
+    bool WriteString(const KString& text);
+    bool WriteRaw(const void* bytes, std::int64_t length);
+    bool WriteTime(KTime time);
+    // count tuples of tupleSize elements, stride bytes apart (0: packed), as one array of
+    // count * tupleSize elements. code, when not 0, replaces the kind's type code and must name
+    // elements of the same size.
+    bool WriteArray(int count, const bool* data, int tupleSize = 1, int stride = 0, char code = 0);
+    bool WriteArray(int count, const std::int8_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::uint8_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::int16_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::uint16_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::int32_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::uint32_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::int64_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const std::uint64_t* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+    bool WriteArray(int count, const float* data, int tupleSize = 1, int stride = 0, char code = 0);
+    bool WriteArray(int count, const double* data, int tupleSize = 1, int stride = 0,
+                    char code = 0);
+
+    // A whole field with one value, or with the given floats or doubles.
+    bool WriteCharField(std::string_view name, char value);
+    bool WriteByteField(std::string_view name, std::int8_t value);
+    bool WriteShortField(std::string_view name, std::int16_t value);
+    bool WriteIntField(std::string_view name, std::int32_t value);
+    bool WriteUIntField(std::string_view name, std::uint32_t value);
+    bool WriteBoolField(std::string_view name, bool value);
+    bool WriteInt64Field(std::string_view name, std::int64_t value);
+    bool WriteFloatField(std::string_view name, float value);
+    bool WriteDoubleField(std::string_view name, double value);
+    bool WriteStringField(std::string_view name, std::string_view value);
+    bool WriteRawField(std::string_view name, const void* bytes, std::int64_t length);
+    bool WriteTimeField(std::string_view name, KTime value);
+    bool WriteFloatsField(std::string_view name, std::span<const float> values);
+    bool WriteDoublesField(std::string_view name, std::span<const double> values);
+    bool WriteVectorField(std::string_view name, const std::array<float, 3>& value);
+    bool WriteVectorField(std::string_view name, const std::array<float, 4>& value);
+    bool WriteVectorField(std::string_view name, const std::array<double, 3>& value);
+    bool WriteVectorField(std::string_view name, const std::array<double, 4>& value);
+
+    // Adds a file section at the end of a binary, unencrypted file opened for update, with no
+    // section open: its identification fields, whatever writeFields writes at its top level,
+    // then its null record and footer. When anything fails (writeFields returning false or
+    // storing an error, a write error, a full disk) the file is cut back to its original
+    // length, the error is stored and false returned. On success the new section is the last
+    // of SectionCount() and the error state is as it was before.
+    bool AppendSection(const std::function<bool(KMoxFile&)>& writeFields);
+
+    // Replaces path (".mox" appended unless that is its extension) by the temporary file beside
+    // it (same name, extension ".tmp") and removes the old companion folder (".mxd").
+    static bool CommitTemporaryFile(const KString& path, KString* errorText = nullptr);
+
 private:
     bool OpenWith(KMoxStream* stream, bool strict, bool checkPassword, bool openFirstSection,
                   KMoxHeaderInfo* headerInfo);
     template <typename T> bool NextArrayOf(std::span<const T>& elements);
+    // Ends a file being written, or adds identification to an older one (Close).
+    void FinishWrite();
+    template <typename T>
+    bool WriteArrayOf(int count, const T* data, int tupleSize, int stride, char code);
+    template <typename Write> bool WriteFieldWith(std::string_view name, Write&& write);
 
     std::unique_ptr<KMoxFileImpl> impl_;
 };

@@ -5,6 +5,7 @@
 #include "container/KMoxProgressHook.h"
 #include "container/KMoxSection.h"
 #include "container/KMoxStream.h"
+#include "container/KMoxWriteState.h"
 #include "core/KMoxTimeStamp.h"
 #include "core/KString.h"
 
@@ -84,6 +85,8 @@ public:
 
     int errorCode = -1;
     KString errorText;
+
+    KMoxWriteState write;
 };
 
 } // namespace moxsdk_2012_0

@@ -67,6 +67,14 @@ bool KMoxFileStream::AtEnd() const
     return !file_ || std::feof(file_.get()) != 0;
 }
 
+bool KMoxFileStream::Truncate(std::uint64_t length)
+{
+    if (!file_)
+        return false;
+    lastOp_ = LastOp::None;
+    return platform::TruncateFile(file_.get(), length);
+}
+
 bool KMoxFileStream::Flush()
 {
     return file_ && std::fflush(file_.get()) == 0;

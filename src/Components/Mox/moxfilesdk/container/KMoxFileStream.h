@@ -24,6 +24,7 @@ public:
     bool HasError() const override;
     bool AtEnd() const override;
     bool Flush() override;
+    bool Truncate(std::uint64_t length) override;
 
 private:
     platform::FilePtr file_;

@@ -16,6 +16,11 @@ std::int64_t KMoxStream::Size()
     return size;
 }
 
+bool KMoxStream::Truncate(std::uint64_t)
+{
+    return false;
+}
+
 bool KMoxStream::ReadExact(std::span<std::uint8_t> into)
 {
     return into.empty() || Read(into.data(), into.size()) == into.size();

@@ -35,6 +35,9 @@ public:
     virtual bool Flush() { return true; }
     // The stream's length in bytes (the read position is kept), or -1 when it cannot be told.
     virtual std::int64_t Size();
+    // Cuts the stream to length bytes; false when it cannot (the writer then does not append to
+    // it, since a failed append could not be undone).
+    virtual bool Truncate(std::uint64_t length);
 
     bool ReadExact(std::span<std::uint8_t> into);
     bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
