@@ -16,6 +16,7 @@ class KMoxDocument;
 class KMoxDocumentInfo;
 class KMoxImporter;
 class KMoxIOSettings;
+class KMoxLengthUnit;
 class KMoxObjectManager;
 class KMoxStream;
 class KMoxTakeSummary;
@@ -46,8 +47,8 @@ public:
     virtual bool QueryTimeMode(TimeMode* mode);
     virtual KMoxDocumentInfo* GetSceneInfo() = 0;
     virtual const std::vector<KMoxTakeSummary*>& GetTakeList() = 0;
-    virtual bool QueryCameraResolution(KString& cameraName, KString& resolutionMode,
-                                       double& width, double& height);
+    virtual bool QueryCameraResolution(KString& cameraName, KString& resolutionMode, double& width,
+                                       double& height);
 
     KMoxIOSettings* GetIOSettings() const { return ioSettings_; }
     virtual void SetIOSettings(KMoxIOSettings* settings) { ioSettings_ = settings; }
@@ -58,11 +59,11 @@ public:
     KMoxObjectManager& GetManager() const { return manager_; }
     const KString& GetClosingMessage() const { return closingMessage_; }
 
-protected:
     // Keeps the first resolution it is given.
-    void SetCameraResolution(const KString& cameraName, const KString& resolutionMode,
-                             double width, double height);
+    void SetCameraResolution(const KString& cameraName, const KString& resolutionMode, double width,
+                             double height);
 
+protected:
     KMoxObjectManager& manager_;
     KMoxCameraResolution cameraResolution_;
     KMoxIOStatus status_;

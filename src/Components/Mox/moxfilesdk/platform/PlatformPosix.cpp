@@ -245,7 +245,9 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
 FileStat StatFile(const std::string& utf8Path)
 {
     FileStat result;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(utf8Path.c_str(), &st) == 0)
     {
         result.exists = true;
@@ -277,13 +279,16 @@ bool RemoveDirectoryTree(const std::string& utf8Path)
         if (name == "." || name == "..")
             continue;
         const std::string child = utf8Path + "/" + name;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(child.c_str(), &st) != 0)
         {
             ok = false;
             continue;
         }
-        ok = (S_ISDIR(st.st_mode) ? RemoveDirectoryTree(child) : ::unlink(child.c_str()) == 0) && ok;
+        ok =
+            (S_ISDIR(st.st_mode) ? RemoveDirectoryTree(child) : ::unlink(child.c_str()) == 0) && ok;
     }
     ::closedir(dir);
     return ::rmdir(utf8Path.c_str()) == 0 && ok;
@@ -354,7 +359,8 @@ std::string FormatNumberForLocale(const std::string& plainNumber, unsigned decim
         text.remove_prefix(1);
     const size_t point = text.find('.');
     std::string_view whole = text.substr(0, point);
-    std::string fraction = point == std::string_view::npos ? "" : std::string(text.substr(point + 1));
+    std::string fraction =
+        point == std::string_view::npos ? "" : std::string(text.substr(point + 1));
     if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos ||
         fraction.find_first_not_of("0123456789") != std::string::npos)
         return {};

@@ -19,8 +19,8 @@ std::u16string ToUtf16(UINT codePage, std::string_view text)
 {
     if (text.empty())
         return {};
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (length <= 0)
         return {};
     std::u16string out(static_cast<size_t>(length), u'\0');
@@ -91,8 +91,8 @@ LocalTime CurrentLocalTime()
 {
     SYSTEMTIME st{};
     GetLocalTime(&st);
-    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                     st.wMilliseconds};
+    return LocalTime{st.wYear,   st.wMonth,  st.wDay,         st.wHour,
+                     st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
 FilePtr OpenFile(const std::string& utf8Path, const char* mode)

@@ -31,7 +31,10 @@ TEST_P(Utf8RoundTrip, ConvertsBothWays)
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8RoundTrip,
     ::testing::Values(TextCase{"Empty", "", u""}, TextCase{"Ascii", "Take 001", u"Take 001"},
-                      TextCase{"Latin", "Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe"},
+                      TextCase{"Latin",
+                               "Gr\xC3\xBC\xC3\x9F"
+                               "e",
+                               u"Gr\u00FC\u00DFe"},
                       TextCase{"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
                       TextCase{"Surrogates", "\xF0\x9F\x8E\xAC", u"\U0001F3AC"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,347 @@
+#include "readers/KMoxHeaderSections.h"
+
+#include "container/KMoxFile.h"
+#include "core/KMoxContentCounts.h"
+#include "core/KMoxDocumentInfo.h"
+#include "core/KMoxTakeSummary.h"
+#include "core/KMoxThumbnail.h"
+#include "io/KMoxIOSettings.h"
+#include "io/KMoxObjectManager.h"
+#include "platform/Platform.h"
+#include "readers/KMoxPropertyBlock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace moxsdk_2012_0
+{
+
+namespace headersections
+{
+namespace
+{
+PropertyBlockDialect Dialect(const Context& context)
+{
+    return context.version6Properties ? PropertyBlockDialect::Version6
+                                      : PropertyBlockDialect::Version7;
+}
+
+TimeSpan ReadTimeSpanField(KMoxFile& file, const char* name)
+{
+    TimeSpan span;
+    if (file.BeginField(name))
+    {
+        span.start = file.NextTime();
+        span.stop = file.NextTime();
+        file.EndField();
+    }
+    return span;
+}
+
+// A take file must stay inside the main file's folder: a scene from a stranger must not make
+// the reader open files elsewhere on the machine.
+bool ResolveTakeFile(const KString& mainFolder, const KString& name, std::string& path)
+{
+    const std::string_view text = name.View();
+    if (text.empty() || mainFolder.IsEmpty() || text.find('\0') != std::string_view::npos)
+        return false;
+    if (text[0] == '/' || text[0] == '\\' || (text.size() > 1 && text[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t end = std::min(text.find_first_of("/\\", start), text.size());
+        if (text.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    path = std::string(mainFolder.View());
+    if (path.back() != '/' && path.back() != '\\')
+        path.push_back(platform::PathSeparator());
+    path += text;
+    return true;
+}
+
+void ReadTakeDetails(KMoxFile& file, KMoxTakeSummary& take)
+{
+    take.description = file.ReadStringField("Comments", "");
+    take.localTimeSpan = ReadTimeSpanField(file, "LocalTime");
+    take.referenceTimeSpan = ReadTimeSpanField(file, "ReferenceTime");
+}
+} // namespace
+
+ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
+{
+    if (!file.BeginField("Thumbnail"))
+        return nullptr;
+    ThumbnailPtr thumbnail(context.manager.Create<KMoxThumbnail>(""));
+    bool read = false;
+    if (thumbnail && file.EnterBlock())
+    {
+        file.ReadIntField("Version", 100);
+        thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
+        thumbnail->SetSize(file.ReadIntField("Size", 0));
+        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != 0)
+        {
+            read = true;
+            if (file.BeginField("ImageData"))
+            {
+                thumbnail->SetImage(file.NextRaw());
+                file.EndField();
+            }
+        }
+        ReadPropertyBlock(file, *thumbnail, context.keepSkippable, Dialect(context));
+        file.LeaveBlock();
+    }
+    file.EndField();
+    if (!read)
+        return nullptr;
+    return thumbnail;
+}
+
+DocumentInfoPtr ReadSceneInfo(KMoxFile& file, const Context& context)
+{
+    if (!file.BeginField("SceneInfo"))
+        return nullptr;
+    if (!file.EnterBlock())
+    {
+        file.EndField();
+        return nullptr;
+    }
+    DocumentInfoPtr info;
+    if (file.ReadStringField("Type", "") == "UserData")
+    {
+        info.reset(context.manager.Create<KMoxDocumentInfo>(""));
+        if (info)
+        {
+            file.ReadIntField("Version", 0);
+            ThumbnailPtr thumbnail = ReadThumbnail(file, context);
+            info->SetThumbnail(thumbnail.release());
+            if (file.BeginField("MetaData"))
+            {
+                if (file.EnterBlock())
+                {
+                    file.ReadIntField("Version", 0);
+                    info->title = file.ReadStringField("Title", "");
+                    info->subject = file.ReadStringField("Subject", "");
+                    info->author = file.ReadStringField("Author", "");
+                    info->keywords = file.ReadStringField("Keywords", "");
+                    info->revision = file.ReadStringField("Revision", "");
+                    info->comment = file.ReadStringField("Comment", "");
+                    file.LeaveBlock();
+                }
+                file.EndField();
+            }
+            ReadPropertyBlock(file, *info, context.keepSkippable, Dialect(context));
+        }
+    }
+    file.LeaveBlock();
+    file.EndField();
+    return info;
+}
+
+void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder, TakeList& takes)
+{
+    takes.clear();
+    if (context.settings)
+        context.settings->SetString(kCurrentTakeName, "");
+    if (!file.BeginField("Takes"))
+        return;
+    KString current;
+    bool currentFound = false;
+    if (file.EnterBlock())
+    {
+        current = file.ReadStringField("Current", "");
+        if (context.settings)
+            context.settings->SetString(kCurrentTakeName, current.View());
+        const bool newFormat = file.FileVersion() >= 2000;
+        while (file.BeginField("Take"))
+        {
+            auto take = std::make_unique<KMoxTakeSummary>();
+            take->name = file.NextString();
+            if (file.EnterBlock())
+            {
+                if (file.BeginField("FileName"))
+                {
+                    const KString fileName = file.NextString();
+                    file.EndField();
+                    std::string takePath;
+                    KMoxFile takeFile;
+                    if (ResolveTakeFile(mainFolder, fileName, takePath) &&
+                        takeFile.OpenRead(KString(takePath), false, true, nullptr))
+                    {
+                        ReadTakeDetails(takeFile, *take);
+                        takeFile.Close();
+                    }
+                    else if (newFormat)
+                    {
+                        ReadTakeDetails(file, *take);
+                        ThumbnailPtr thumbnail = ReadThumbnail(file, context);
+                        take->SetThumbnail(thumbnail.release());
+                    }
+                }
+                else
+                {
+                    ReadTakeDetails(file, *take);
+                    ThumbnailPtr thumbnail = ReadThumbnail(file, context);
+                    take->SetThumbnail(thumbnail.release());
+                }
+                file.LeaveBlock();
+            }
+            take->importName = take->name;
+            if (take->name == current)
+                currentFound = true;
+            takes.push_back(std::move(take));
+            file.EndField();
+        }
+        file.LeaveBlock();
+    }
+    file.EndField();
+    if (!currentFound && context.settings)
+        context.settings->SetString(kCurrentTakeName,
+                                    takes.empty() ? std::string_view() : takes[0]->name.View());
+}
+
+void ReadFileOptions(KMoxFile& file, const Context& context, const KString& mainFolder,
+                     TakeList& takes)
+{
+    file.RewindLevel();
+    if (context.settings)
+    {
+        context.settings->SetBool(kPasswordEnable, file.HasNodeIdentifier());
+        context.settings->SetInt(kModelCount, file.FieldInstanceCount("Model"));
+        while (file.BeginField("Model"))
+        {
+            const KString name = file.NextString();
+            file.EndField();
+            const std::uint64_t colon = name.FindLastChar(':');
+            const KString shortName = colon == KString::npos ? name : name.Mid(colon + 1);
+            if (shortName.Find("~moxexport~") == 0)
+            {
+                context.settings->SetBool(kTemplate, true);
+                break;
+            }
+        }
+        context.settings->SetInt(kDeviceCount, file.FieldInstanceCount("Device"));
+    }
+    ReadTakes(file, context, mainFolder, takes);
+    file.RewindLevel();
+}
+
+void ReadDefinitionCounts(KMoxFile& file, KMoxContentCounts& counts)
+{
+    if (!file.BeginField("Definitions"))
+        return;
+    if (file.EnterBlock())
+    {
+        file.ReadIntField("Version", 0);
+        while (file.BeginField("ObjectType"))
+        {
+            const KString name = file.NextString();
+            if (file.EnterBlock())
+            {
+                counts.AppendItem(name.View(), file.ReadIntField("Count", 0));
+                file.LeaveBlock();
+            }
+            file.EndField();
+        }
+        file.LeaveBlock();
+    }
+    file.EndField();
+}
+
+namespace
+{
+struct SummaryCount
+{
+    const char* kind;
+    const char* option;
+};
+constexpr SummaryCount kSummaryCounts[] = {
+    {"Model", "Import|AdvOptGrp|FileFormat|Mox|Model_Count"},
+    {"Device", "Import|AdvOptGrp|FileFormat|Mox|Device_Count"},
+    {"Character", "Import|AdvOptGrp|FileFormat|Mox|Character_Count"},
+    {"Actor", "Import|AdvOptGrp|FileFormat|Mox|Actor_Count"},
+    {"Constraint", "Import|AdvOptGrp|FileFormat|Mox|Constraint_Count"},
+    {"Media", "Import|AdvOptGrp|FileFormat|Mox|Media_Count"},
+};
+
+bool HasPositiveItem(const KMoxContentCounts& counts, const char* name)
+{
+    KString itemName;
+    for (int i = 0; i < counts.ItemCount(); ++i)
+    {
+        int count = 0;
+        if (counts.ItemAt(i, itemName, count) && count > 0 && itemName == name)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool ReadSummary(KMoxFile& file, const Context& context, const KString& mainFolder, TakeList& takes,
+                 DocumentInfoPtr& sceneInfo)
+{
+    int section = file.SectionCount() - 1;
+    for (; section >= 0; --section)
+    {
+        if (!file.OpenSection(section))
+            continue;
+        if (file.BeginField("Summary"))
+            break;
+        file.CloseSection();
+    }
+    if (section < 0)
+        return false;
+    if (!file.EnterBlock())
+    {
+        file.EndField();
+        file.CloseSection();
+        return true;
+    }
+    const int version = file.ReadIntField("Version", 100);
+    const bool isTemplate = file.ReadBoolField("Template", false);
+    const bool password = file.ReadBoolField("PasswordProtection", false);
+    if (context.settings)
+    {
+        context.settings->SetBool(kTemplate, isTemplate);
+        context.settings->SetBool(kPasswordEnable, password);
+    }
+    if (file.BeginField("ContentCount"))
+    {
+        if (file.EnterBlock())
+        {
+            for (const auto& count : kSummaryCounts)
+            {
+                const int value = file.ReadIntField(count.kind, 0);
+                if (context.settings)
+                    context.settings->SetInt(count.option, value);
+            }
+            file.LeaveBlock();
+        }
+        file.EndField();
+    }
+    if (version >= 101)
+        sceneInfo = ReadSceneInfo(file, context);
+    ReadTakes(file, context, mainFolder, takes);
+    file.LeaveBlock();
+    file.EndField();
+    file.CloseSection();
+    return true;
+}
+
+void AppendSummaryCounts(const KMoxIOSettings& settings, KMoxContentCounts& counts)
+{
+    for (const auto& count : kSummaryCounts)
+    {
+        const int value = settings.GetInt(count.option, 0);
+        if (value < 1 || HasPositiveItem(counts, count.kind))
+            continue;
+        if (std::strcmp(count.kind, "Media") == 0 && HasPositiveItem(counts, "Video"))
+            continue;
+        counts.AppendItem(count.kind, value);
+    }
+}
+
+} // namespace headersections
+} // namespace moxsdk_2012_0

@@ -1,0 +1,69 @@
+#pragma once
+// What the native readers of every version gather from a file section in header mode: the
+// take list, scene information, thumbnails, file options, content counts and the summary.
+
+#include "core/KMoxObject.h"
+#include "core/KString.h"
+
+#include <memory>
+#include <vector>
+
+namespace moxsdk_2012_0
+{
+class KMoxContentCounts;
+class KMoxDocumentInfo;
+class KMoxFile;
+class KMoxIOSettings;
+class KMoxObject;
+class KMoxObjectManager;
+class KMoxTakeSummary;
+class KMoxThumbnail;
+
+using DocumentInfoPtr = KMoxObjectPtr<KMoxDocumentInfo>;
+using ThumbnailPtr = KMoxObjectPtr<KMoxThumbnail>;
+using TakeList = std::vector<std::unique_ptr<KMoxTakeSummary>>;
+
+namespace headersections
+{
+inline constexpr const char* kCurrentTakeName = "Import|AdvOptGrp|FileFormat|Mox|Current_Take_Name";
+inline constexpr const char* kPasswordEnable = "Import|AdvOptGrp|FileFormat|Mox|Password_Enable";
+inline constexpr const char* kTemplate = "Import|AdvOptGrp|FileFormat|Mox|Template";
+inline constexpr const char* kModelCount = "Import|AdvOptGrp|FileFormat|Mox|Model_Count";
+inline constexpr const char* kDeviceCount = "Import|AdvOptGrp|FileFormat|Mox|Device_Count";
+
+struct Context
+{
+    KMoxObjectManager& manager;
+    KMoxIOSettings* settings; // may be null: nothing is recorded then
+    bool keepSkippable = false;
+    bool version6Properties = false;
+};
+
+// The "Thumbnail" field of the current level; null when absent or not readable.
+ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context);
+
+// The "SceneInfo" field of the current level; null when absent or not of type "UserData".
+DocumentInfoPtr ReadSceneInfo(KMoxFile& file, const Context& context);
+
+// The "Takes" field of the current level. `mainFolder` resolves take files named by
+// "FileName"; only names that stay inside it are opened.
+void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder, TakeList& takes);
+
+// Rewinds, records the file options (password, template, model and device counts), reads
+// the take list and rewinds again.
+void ReadFileOptions(KMoxFile& file, const Context& context, const KString& mainFolder,
+                     TakeList& takes);
+
+// "Definitions"/"ObjectType"/"Count" of the main section.
+void ReadDefinitionCounts(KMoxFile& file, KMoxContentCounts& counts);
+
+// Scans the sections from the last for a "Summary" field and reads it: options, counts, scene
+// information (version 101 and later) and takes. False when no section holds one.
+bool ReadSummary(KMoxFile& file, const Context& context, const KString& mainFolder, TakeList& takes,
+                 DocumentInfoPtr& sceneInfo);
+
+// Completes the definition counts from the summary's count options.
+void AppendSummaryCounts(const KMoxIOSettings& settings, KMoxContentCounts& counts);
+
+} // namespace headersections
+} // namespace moxsdk_2012_0

@@ -1,0 +1,391 @@
+#include "readers/KMoxPropertyBlock.h"
+
+#include "container/KMoxFile.h"
+#include "core/KMoxDataType.h"
+#include "core/KMoxObject.h"
+#include "core/KMoxValue.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+namespace moxsdk_2012_0
+{
+namespace
+{
+struct FileTypeName
+{
+    const char* fileName;
+    const char* dataTypeName;
+};
+
+// Type names that files use where they differ from (or add to) the registered names.
+constexpr FileTypeName kFileTypeNames[] = {
+    {"Byte", "Byte"},
+    {"UByte", "UByte"},
+    {"Short", "Short"},
+    {"UShort", "UShort"},
+    {"UInteger", "UInteger"},
+    {"LongLong", "LongLong"},
+    {"ULongLong", "ULongLong"},
+    {"HalfFloat", "HalfFloat"},
+    {"Action", "Action"},
+    {"bool", "Bool"},
+    {"int", "Integer"},
+    {"ColorRGB", "Color"},
+    {"ColorRGBA", "ColorAndAlpha"},
+    {"KTime", "Time"},
+    {"enum", "Enum"},
+    {"double", "Number"},
+    {"Vector2D", "Vector2"},
+    {"Vector3D", "Vector"},
+    {"Vector4D", "Vector4"},
+    {"ReferenceProperty", "ReferenceProperty"},
+    {"KString", "KString"},
+    {"object", "object"},
+    {"event", "event"},
+    {"stringlist", "stringlist"},
+    {"float", "Float"},
+    {"charptr", "charptr"},
+    {"Blob", "Blob"},
+    {"matrix4x4", "Matrix"},
+    {"Compound", "Compound"},
+    {"Distance", "Distance"},
+    {"Presets", "Presets"},
+    {"Statistics", "Statistics"},
+    {"Units", "Units"},
+    {"Warning", "Warning"},
+    {"DateTime", "DateTime"},
+    {"Web", "Web"},
+    {"TextLine", "TextLine"},
+    {kMoxOptionListDataTypeName, kMoxOptionListDataTypeName},
+};
+
+// Sorted once, like the registered names, so lookups are binary searches.
+const std::vector<const FileTypeName*>& SortedFileTypeNames()
+{
+    static const std::vector<const FileTypeName*> sorted = []
+    {
+        std::vector<const FileTypeName*> rows;
+        for (const auto& row : kFileTypeNames)
+            rows.push_back(&row);
+        std::sort(rows.begin(), rows.end(),
+                  [](const FileTypeName* a, const FileTypeName* b)
+                  { return std::strcmp(a->fileName, b->fileName) < 0; });
+        return rows;
+    }();
+    return sorted;
+}
+
+KMoxDataType FromFileTable(const char* typeName)
+{
+    const auto& rows = SortedFileTypeNames();
+    const auto it = std::lower_bound(rows.begin(), rows.end(), typeName,
+                                     [](const FileTypeName* row, const char* name)
+                                     { return std::strcmp(row->fileName, name) < 0; });
+    if (it == rows.end() || std::strcmp((*it)->fileName, typeName) != 0)
+        return KMoxDataType();
+    return FindDataType((*it)->dataTypeName);
+}
+
+bool IsOneOf(const KMoxDataType& type, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        if (GetName(type) == name)
+            return true;
+    }
+    return false;
+}
+
+// Blob entries: a total size, then the bytes in the entry's "BinaryData" fields. The size
+// comes from the file, so the blob grows with the bytes actually present, never ahead.
+bool ReadBlobValue(KMoxFile& file, KMoxValue& value, KMoxProperty)
+{
+    const int total = file.NextInt();
+    if (total < 0)
+        return false;
+    KMoxBlob blob;
+    if (!file.EnterBlock())
+    {
+        value = std::move(blob);
+        return true;
+    }
+    std::size_t remaining = static_cast<std::size_t>(total);
+    bool failed = false;
+    while (remaining > 0 && !failed && file.BeginField("BinaryData"))
+    {
+        const int count = file.ValueCount();
+        for (int v = 0; v < count && remaining > 0; ++v)
+        {
+            const std::span<const std::uint8_t> raw = file.NextRaw();
+            const std::size_t take = std::min(raw.size(), remaining);
+            if (raw.empty() || !blob.Append(raw.data(), take))
+            {
+                failed = true;
+                break;
+            }
+            remaining -= take;
+        }
+        file.EndField();
+    }
+    file.LeaveBlock();
+    if (failed)
+        return false;
+    value = std::move(blob);
+    return true;
+}
+
+// The limits or enum items that follow the value of a user-defined property.
+void ReadUserLimits(KMoxFile& file, KMoxBaseTypeId base, PropertyBlockDialect dialect,
+                    KMoxProperty property)
+{
+    using B = KMoxBaseTypeId;
+    if (base == B::Enum)
+    {
+        const KString items = file.NextString();
+        for (int i = 0, n = items.TokenCount("~"); i < n; ++i)
+            property.AddEnumItem(items.Token(i, "~").View());
+        return;
+    }
+    const auto readAs = [&](B kind) -> KMoxValue
+    {
+        KMoxValue raw;
+        KMoxValue converted;
+        switch (kind)
+        {
+        case B::Bool:
+            raw = file.NextBool();
+            break;
+        case B::Float:
+        case B::HalfFloat:
+            raw = file.NextFloat();
+            break;
+        case B::Number:
+            raw = file.NextDouble();
+            break;
+        case B::LongLong:
+        case B::ULongLong:
+            raw = static_cast<std::int64_t>(file.NextInt64());
+            break;
+        default:
+            raw = static_cast<std::int32_t>(file.NextInt());
+            break;
+        }
+        return raw.ConvertTo(base, converted) ? converted : raw;
+    };
+    const int id = static_cast<int>(base);
+    B kind = base;
+    if (dialect == PropertyBlockDialect::Version7)
+    {
+        if (id == 6 || id > 12 || id < 1)
+            return;
+        if (id >= 8)
+            kind = B::Number;
+    }
+    else
+    {
+        if (id < 1 || id > 12)
+            return;
+        if (id == 8 || id == 11)
+            kind = B::Float;
+        else if (id == 12)
+            kind = B::Number;
+    }
+    const KMoxValue minimum = readAs(kind);
+    const KMoxValue maximum = readAs(kind);
+    property.SetMinimum(minimum);
+    property.SetMaximum(maximum);
+}
+
+// Reads the value of one entry by its base type; false when nothing is stored.
+bool ReadEntryValue(KMoxFile& file, KMoxBaseTypeId base, KMoxValue& value, KMoxProperty property)
+{
+    using B = KMoxBaseTypeId;
+    switch (base)
+    {
+    case B::Byte:
+        value = static_cast<std::int8_t>(file.NextInt());
+        return true;
+    case B::UByte:
+        value = static_cast<std::uint8_t>(file.NextInt());
+        return true;
+    case B::Short:
+        value = static_cast<std::int16_t>(file.NextInt());
+        return true;
+    case B::UShort:
+        value = static_cast<std::uint16_t>(file.NextInt());
+        return true;
+    case B::UInteger:
+        value = static_cast<std::uint32_t>(file.NextUInt());
+        return true;
+    case B::LongLong:
+        value = static_cast<std::int64_t>(file.NextInt64());
+        return true;
+    case B::ULongLong:
+        value = static_cast<std::uint64_t>(file.NextInt64());
+        return true;
+    case B::HalfFloat:
+        value = KMoxHalfFloat(file.NextFloat());
+        return true;
+    case B::Bool:
+        value = file.NextBool();
+        return true;
+    case B::Integer:
+        value = static_cast<std::int32_t>(file.NextInt());
+        return true;
+    case B::Float:
+        value = file.NextFloat();
+        return true;
+    case B::Number:
+        value = file.NextDouble();
+        return true;
+    case B::Vector2:
+        value = KMoxVector2{file.NextDouble(), file.NextDouble()};
+        return true;
+    case B::Vector3:
+    {
+        const double x = file.NextDouble();
+        const double y = file.NextDouble();
+        value = KMoxVector3{x, y, file.NextDouble()};
+        return true;
+    }
+    case B::Vector4:
+    {
+        KMoxVector4 v{};
+        for (double& c : v)
+            c = file.NextDouble();
+        value = v;
+        return true;
+    }
+    case B::Matrix:
+    {
+        KMoxMatrix::Elements elements{};
+        for (double& c : elements)
+            c = file.NextDouble();
+        value = KMoxMatrix(elements);
+        return true;
+    }
+    case B::Enum:
+        value = KMoxEnumValue{file.NextInt()};
+        return true;
+    case B::String:
+        value = file.NextString();
+        return true;
+    case B::Time:
+        value = file.NextTime();
+        return true;
+    case B::Blob:
+        return ReadBlobValue(file, value, property);
+    case B::Distance:
+    {
+        const float amount = file.NextFloat();
+        value = Distance(amount, file.NextString().Data());
+        return true;
+    }
+    case B::DateTime:
+    {
+        KMoxDateTime parsed;
+        if (!KMoxDateTime::Parse(file.NextString().View(), parsed))
+            return false;
+        value = parsed;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+KMoxDataType FindPropertyTypeByFileName(const char* typeName)
+{
+    const KMoxDataType registered = FindDataType(typeName);
+    return registered.IsValid() ? registered : FromFileTable(typeName);
+}
+
+bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
+                       PropertyBlockDialect dialect)
+{
+    const bool version6 = dialect == PropertyBlockDialect::Version6;
+    bool hasLabels = true;
+    if (!file.BeginField("Properties70"))
+    {
+        if (!version6 || !file.BeginField("Properties60"))
+            return true;
+        hasLabels = false;
+    }
+    if (!file.EnterBlock())
+    {
+        file.EndField();
+        return true;
+    }
+    const char* entryName = version6 ? "Property" : "P";
+    const int entries = file.FieldInstanceCount(entryName);
+    for (int i = 0; i < entries && file.BeginField(entryName); ++i)
+    {
+        const KString name = file.NextString();
+        const KString typeName = file.NextString();
+        const KString label = hasLabels ? file.NextString() : KString();
+        const KString flags = file.NextString();
+        const auto hasFlag = [&](char letter) { return flags.FindChar(letter) != KString::npos; };
+
+        if (version6 && hasFlag('N') && !keepSkippable)
+        {
+            file.EndField();
+            continue;
+        }
+
+        KMoxDataType type;
+        if (label.IsEmpty())
+            type = FindPropertyTypeByFileName(typeName.Data());
+        else
+        {
+            type = FindDataType(label.Data());
+            if (!type.IsValid())
+                type = FromFileTable(typeName.Data());
+        }
+        if (!type.IsValid())
+        {
+            file.EndField();
+            continue;
+        }
+
+        KMoxProperty property = object.FindProperty(name.View());
+        if (!property)
+        {
+            const std::uint64_t bar = name.FindLastChar('|');
+            if (bar == KString::npos)
+                property = object.CreateProperty(name.View(), type);
+            else if (const KMoxProperty parent = object.FindProperty(name.Left(bar).View()))
+                property = KMoxProperty::Create(parent, name.Mid(bar + 1).View(), type);
+        }
+        if (!property)
+        {
+            file.EndField();
+            continue;
+        }
+
+        property.SetFlag(KMoxPropertyFlags::Animatable, hasFlag('A'));
+        property.SetFlag(KMoxPropertyFlags::UserDefined, hasFlag('U'));
+        property.SetFlag(KMoxPropertyFlags::Animated, hasFlag('+'));
+        property.SetFlag(KMoxPropertyFlags::Hidden, hasFlag('H'));
+
+        const KMoxBaseTypeId base = GetBaseTypeId(type);
+        if (!IsOneOf(type, {"event", "Action", "Compound"}))
+        {
+            KMoxValue value;
+            if (ReadEntryValue(file, base, value, property))
+                property.SetValue(value);
+            if (hasFlag('U'))
+                ReadUserLimits(file, base, dialect, property);
+        }
+        file.EndField();
+    }
+    file.LeaveBlock();
+    file.EndField();
+    return true;
+}
+
+} // namespace moxsdk_2012_0

@@ -1,0 +1,376 @@
+#include "readers/KMoxSceneReaderCore.h"
+
+#include "container/KMoxFile.h"
+#include "core/KMoxContentCounts.h"
+#include "core/KMoxDocumentInfo.h"
+#include "core/KMoxGlobalSettings.h"
+#include "core/KMoxHeaderInfo.h"
+#include "core/KMoxTakeSummary.h"
+#include "io/KMoxFileReader.h"
+#include "io/KMoxIOSettings.h"
+#include "io/KMoxImporter.h"
+#include "io/KMoxObjectManager.h"
+#include "platform/Platform.h"
+#include "readers/KMoxPropertyBlock.h"
+
+namespace moxsdk_2012_0
+{
+namespace
+{
+// The version-7 reader's header record: reading the header extension also reads the scene
+// information that version-7 writers keep there.
+class KMoxHeaderInfoWithSceneInfo : public KMoxHeaderInfo
+{
+public:
+    explicit KMoxHeaderInfoWithSceneInfo(const headersections::Context& context) : context_(context)
+    {
+    }
+    void Reset() override
+    {
+        KMoxHeaderInfo::Reset();
+        sceneInfo_.reset();
+    }
+    bool ReadMore(KMoxFile& file) override
+    {
+        sceneInfo_ = headersections::ReadSceneInfo(file, context_);
+        return true;
+    }
+    const KMoxDocumentInfo* SceneInfo() const { return sceneInfo_.get(); }
+
+private:
+    headersections::Context context_;
+    DocumentInfoPtr sceneInfo_;
+};
+
+DocumentInfoPtr CopyDocumentInfo(KMoxObjectManager& manager, const KMoxDocumentInfo& source)
+{
+    DocumentInfoPtr copy(manager.Create<KMoxDocumentInfo>(""));
+    if (copy)
+        copy->Copy(source);
+    return copy;
+}
+
+void SplitVersion(int v, int& major, int& minor, int& revision)
+{
+    major = v / 1000;
+    minor = (v - 1000 * major) / 100;
+    revision = v - 100 * (v / 100);
+}
+
+KString FolderOf(const KString& path)
+{
+    const std::uint64_t slash = path.FindAnyOf("/\\");
+    if (slash == KString::npos)
+        return KString();
+    std::uint64_t last = slash;
+    for (std::uint64_t next = slash; next != KString::npos; next = path.FindAnyOf("/\\", next + 1))
+        last = next;
+    return path.Left(last);
+}
+} // namespace
+
+KMoxSceneReaderCore::KMoxSceneReaderCore(int family, KMoxObjectManager& manager,
+                                         KMoxImporter* importer, KMoxFileReader& front)
+    : family_(family), manager_(manager), importer_(importer), front_(front),
+      axis_(KMoxAxisConvention::AxisYUpRightHanded), unit_(1.0, 1.0)
+{
+    if (family_ == 7)
+        globalSettings_.reset(manager_.Create<KMoxGlobalSettings>("TempGlobalSettings"));
+}
+
+KMoxSceneReaderCore::~KMoxSceneReaderCore()
+{
+    CloseFile();
+}
+
+headersections::Context KMoxSceneReaderCore::MakeContext() const
+{
+    return headersections::Context{manager_, front_.GetIOSettings(), false, family_ < 7};
+}
+
+void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) const
+{
+    const int version = file_ ? file_->SectionVersion(0) : 0;
+    SplitVersion(version, major, minor, revision);
+}
+
+bool KMoxSceneReaderCore::OpenForHeader(const KString& path, int flags)
+{
+    if (family_ != 5)
+    {
+        readGlobalSettings_ = (flags & ReadGlobalSettingsFlag) != 0;
+        readContentCounts_ = (flags & ReadContentCountsFlag) != 0;
+    }
+    return OpenPath(path);
+}
+
+bool KMoxSceneReaderCore::OpenPath(const KString& path)
+{
+    return Open(path, nullptr);
+}
+
+bool KMoxSceneReaderCore::OpenStream(KMoxStream* stream)
+{
+    return Open(KString(), stream);
+}
+
+KMoxHeaderInfo* KMoxSceneReaderCore::HeaderTarget()
+{
+    if (family_ == 7)
+    {
+        localHeader_ = std::make_unique<KMoxHeaderInfoWithSceneInfo>(MakeContext());
+        return localHeader_.get();
+    }
+    if (importer_ && importer_->QueryHeaderInfo())
+        return importer_->QueryHeaderInfo();
+    localHeader_ = std::make_unique<KMoxHeaderInfo>();
+    return localHeader_.get();
+}
+
+bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
+{
+    if (!file_)
+        file_ = std::make_unique<KMoxFile>();
+    KString fullPath = path;
+    if (!stream && !path.IsEmpty() && !platform::IsAbsolutePath(std::string(path.View())))
+    {
+        fullPath = KString(platform::CurrentDirectory());
+        fullPath += platform::PathSeparator();
+        fullPath += path;
+    }
+    folder_ = FolderOf(fullPath);
+
+    KMoxHeaderInfo* target = HeaderTarget();
+    file_->SetArraysEnabled(family_ == 7);
+    const bool opened =
+        stream ? file_->OpenReadStream(stream, KMoxStreamAccess::ReadOnly, false, false, target)
+               : file_->OpenRead(fullPath, false, false, target);
+    // A main section that cannot be read means a damaged file; saying so here keeps the
+    // header facts of a truncated file from passing for a file without content.
+    bool readable = opened && file_->OpenSection(0);
+    if (readable)
+        file_->CloseSection();
+    if (!readable)
+    {
+        const int code = file_->LastErrorCode();
+        front_.GetStatus().SetCodeAndText(code >= 0 && code <= 4 ? code : 9,
+                                          file_->LastErrorText());
+        file_.reset();
+        return false;
+    }
+
+    const KMoxCameraResolution& camera = target->cameraResolution;
+    if (camera.width != 0.0 && camera.height != 0.0 && !camera.resolutionMode.IsEmpty())
+    {
+        if (family_ == 7)
+        {
+            camera_ = camera;
+            camera_.valid = 1;
+        }
+        else
+        {
+            front_.SetCameraResolution(camera.cameraName, camera.resolutionMode, camera.width,
+                                       camera.height);
+        }
+    }
+
+    if (family_ == 7)
+    {
+        auto* local = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get());
+        sceneInfo_.reset();
+        if (local->SceneInfo())
+            sceneInfo_ = CopyDocumentInfo(manager_, *local->SceneInfo());
+        if (importer_ && importer_->QueryHeaderInfo())
+        {
+            KMoxHeaderInfo& header = *importer_->QueryHeaderInfo();
+            header.cameraResolution = local->cameraResolution;
+            header.timeStampValid = local->timeStampValid;
+            header.creationTime = local->creationTime;
+            header.creator = local->creator;
+            header.fileVersionToWrite = local->fileVersionToWrite;
+        }
+    }
+
+    if (family_ != 5)
+    {
+        if (readGlobalSettings_)
+            ReadGlobalSettings();
+        if (readContentCounts_)
+            ReadContentCounts();
+    }
+    return true;
+}
+
+void KMoxSceneReaderCore::CloseFile()
+{
+    if (file_)
+    {
+        file_->Close();
+        file_.reset();
+    }
+}
+
+void KMoxSceneReaderCore::ReadGlobalSettings()
+{
+    if (!file_->OpenSection(0))
+        return;
+    int major = 0, minor = 0, revision = 0;
+    SplitVersion(file_->CurrentSectionVersion(), major, minor, revision);
+
+    if (family_ == 7)
+    {
+        const bool insideObjects = minor == 0;
+        bool entered = true;
+        if (insideObjects)
+        {
+            entered = file_->BeginField("Objects");
+            if (entered && !file_->EnterBlock())
+            {
+                file_->EndField();
+                entered = false;
+            }
+        }
+        if (entered)
+        {
+            if (file_->BeginField("GlobalSettings"))
+            {
+                if (file_->EnterBlock())
+                {
+                    file_->ReadIntField("Version", 1000);
+                    if (globalSettings_)
+                        ReadPropertyBlock(*file_, *globalSettings_, false,
+                                          PropertyBlockDialect::Version7);
+                    file_->ReadIntField("ObjectFlags", 0);
+                    file_->LeaveBlock();
+                }
+                file_->EndField();
+            }
+            if (insideObjects)
+            {
+                file_->LeaveBlock();
+                file_->EndField();
+            }
+        }
+    }
+    else if (file_->BeginField("Objects"))
+    {
+        if (file_->EnterBlock())
+        {
+            KMoxObjectPtr<KMoxGlobalSettings> temporary(
+                manager_.Create<KMoxGlobalSettings>("TempGlobalSettings"));
+            if (temporary && file_->BeginField("GlobalSettings"))
+            {
+                if (file_->EnterBlock())
+                {
+                    file_->ReadIntField("Version", 1000);
+                    ReadPropertyBlock(*file_, *temporary, false, PropertyBlockDialect::Version6);
+                    axis_ = temporary->AxisConventionOf();
+                    unit_ = temporary->LengthUnitOf();
+                    timeMode_ = temporary->TimeModeOf();
+                    file_->LeaveBlock();
+                }
+                file_->EndField();
+            }
+            file_->LeaveBlock();
+        }
+        file_->EndField();
+    }
+    file_->RewindLevel();
+    file_->CloseSection();
+}
+
+void KMoxSceneReaderCore::ReadContentCounts()
+{
+    if (!counts_)
+        counts_ = std::make_unique<KMoxContentCounts>();
+    if (file_->OpenSection(0))
+    {
+        headersections::ReadDefinitionCounts(*file_, *counts_);
+        file_->RewindLevel();
+        file_->CloseSection();
+    }
+    if (family_ == 6)
+    {
+        const auto context = MakeContext();
+        if (headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_) &&
+            context.settings)
+            headersections::AppendSummaryCounts(*context.settings, *counts_);
+    }
+}
+
+bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
+{
+    if (!file_)
+    {
+        front_.GetStatus().SetCode(3);
+        return false;
+    }
+    const auto context = MakeContext();
+    if (family_ == 7 && localHeader_)
+    {
+        auto* local = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get());
+        if (local->SceneInfo())
+            sceneInfo_ = CopyDocumentInfo(manager_, *local->SceneInfo());
+    }
+    if (file_->CurrentSectionIndex() >= 0)
+    {
+        if (!readNow)
+            return false;
+        headersections::ReadFileOptions(*file_, context, folder_, takes_);
+        return true;
+    }
+    if (family_ != 7 && headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_))
+        return true;
+    if (!readNow || !file_->OpenSection(0))
+        return false;
+    headersections::ReadFileOptions(*file_, context, folder_, takes_);
+    file_->CloseSection();
+    return true;
+}
+
+bool KMoxSceneReaderCore::QueryAxisAndUnit(KMoxAxisConvention* axis, KMoxLengthUnit* unit) const
+{
+    if (family_ == 5 || !axis || !unit)
+        return false;
+    if (family_ == 7 && globalSettings_)
+    {
+        *axis = globalSettings_->AxisConventionOf();
+        *unit = globalSettings_->LengthUnitOf();
+        return true;
+    }
+    *axis = axis_;
+    *unit = unit_;
+    return true;
+}
+
+bool KMoxSceneReaderCore::QueryTimeMode(TimeMode* mode) const
+{
+    if (!mode)
+        return false;
+    if (family_ == 5)
+    {
+        *mode = 0;
+        return false;
+    }
+    const TimeMode value =
+        family_ == 7 && globalSettings_ ? globalSettings_->TimeModeOf() : timeMode_;
+    if (value == 0)
+        return false;
+    *mode = value;
+    return true;
+}
+
+bool KMoxSceneReaderCore::QueryContentCounts(KMoxContentCounts* counts) const
+{
+    if (family_ == 5 || !counts)
+        return false;
+    if (!counts_)
+    {
+        *counts = KMoxContentCounts();
+        return false;
+    }
+    *counts = *counts_;
+    return true;
+}
+
+} // namespace moxsdk_2012_0
