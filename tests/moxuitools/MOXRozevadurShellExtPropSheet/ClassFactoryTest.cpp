@@ -103,7 +103,7 @@ TEST_F(ServerTest, ExtensionInterfaces)
 
 TEST_F(ServerTest, InitializeAcceptsExactlyOneFile)
 {
-    const std::wstring file = FixturePath(L"scene-v71.mox");
+    const std::wstring file = SampleCopy(L"scene-v71");
     const struct
     {
         const char* name;
@@ -112,7 +112,7 @@ TEST_F(ServerTest, InitializeAcceptsExactlyOneFile)
         HRESULT expected;
     } cases[] = {
         {"one file", {file}, true, S_OK},
-        {"two files", {file, FixturePath(L"scene-v70.mox")}, true, E_FAIL},
+        {"two files", {file, SampleCopy(L"scene-v70")}, true, E_FAIL},
         {"no file", {}, true, E_FAIL},
         {"no drop list", {file}, false, E_FAIL},
         {"a path longer than the buffer",
@@ -149,7 +149,7 @@ struct PageCollector
 TEST_F(ServerTest, AddPagesHoldsOneReferencePerAcceptedPage)
 {
     ComPtr<IShellExtInit> init = NewExtension();
-    ComPtr<IDataObject> data = MakeDropData({FixturePath(L"scene-v71.mox")});
+    ComPtr<IDataObject> data = MakeDropData({SampleCopy(L"scene-v71")});
     ASSERT_EQ(init->Initialize(nullptr, data.Get(), nullptr), S_OK);
     ComPtr<IShellPropSheetExt> sheet;
     ASSERT_EQ(init->QueryInterface(IID_IShellPropSheetExt, sheet.PutVoid()), S_OK);

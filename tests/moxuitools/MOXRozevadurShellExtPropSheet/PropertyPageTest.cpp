@@ -93,8 +93,6 @@ TEST_F(PropertyPage, ShowsTheReportAndSetsTheNotepadButton)
     // Explorer hands over UTF-16; the library opens the file by its UTF-8 name.
     const std::wstring wideName = WorkDir() + L"\\\u00dcberfahrt \u00e9t\u00e9 \u6e2f.mox";
     ASSERT_TRUE(CopyInto(FixturePath(L"scene-v70.mox"), wideName));
-    ASSERT_TRUE(CopyInto(FixturePath(L"scene-v70.report"),
-                         wideName.substr(0, wideName.size() - 4) + L".report"));
     const struct
     {
         const char* name;
@@ -103,12 +101,12 @@ TEST_F(PropertyPage, ShowsTheReportAndSetsTheNotepadButton)
         bool notepadEnabled;
         const wchar_t* screenshot;
     } cases[] = {
-        {"binary", FixturePath(L"scene-v71.mox"), L"scene-v71", false, L"page-binary"},
-        {"ASCII", FixturePath(L"scene-v71-ascii.mox"), L"scene-v71-ascii", true, L"page-ascii"},
-        {"names beyond ASCII", FixturePath(L"names-encodings.mox"), L"names-encodings", false,
-         nullptr},
+        {"binary", SampleCopy(L"scene-v71"), L"scene-v71", false, L"page-binary"},
+        {"ASCII", SampleCopy(L"scene-v71-ascii"), L"scene-v71-ascii", true, L"page-ascii"},
+        {"version 5 without a time mode", SampleCopy(L"scene-v58"), L"scene-v58", false, nullptr},
+        {"names beyond ASCII", SampleCopy(L"names-encodings"), L"names-encodings", false, nullptr},
         {"name beyond ASCII", wideName, L"scene-v70", false, nullptr},
-        {"damaged", FixturePath(L"damaged-truncated.mox"), nullptr, false, nullptr},
+        {"damaged", SampleCopy(L"damaged-truncated"), nullptr, false, nullptr},
         {"empty file", emptyFile, nullptr, true, nullptr},
         {"missing file", WorkDir() + L"\\missing.mox", nullptr, false, nullptr},
     };
@@ -132,8 +130,8 @@ TEST_F(PropertyPage, TwoSheetsAtOnceKeepTheirOwnReports)
     for (const bool closeFirstOpenedFirst : {true, false})
     {
         SCOPED_TRACE(closeFirstOpenedFirst ? "first closed first" : "second closed first");
-        auto binary = std::make_unique<OpenSheet>(FixturePath(L"scene-v70.mox"));
-        auto ascii = std::make_unique<OpenSheet>(FixturePath(L"scene-v71-ascii.mox"));
+        auto binary = std::make_unique<OpenSheet>(SampleCopy(L"scene-v70"));
+        auto ascii = std::make_unique<OpenSheet>(SampleCopy(L"scene-v71-ascii"));
         EXPECT_EQ(binary->Text(), ExpectedReport(L"scene-v70"));
         EXPECT_EQ(ascii->Text(), ExpectedReport(L"scene-v71-ascii"));
         (closeFirstOpenedFirst ? binary : ascii).reset();
@@ -157,7 +155,7 @@ TEST_F(PropertyPage, DialogProcedureAnswersItsMessagesAndDropsTheProperty)
 {
     LaunchLog launches;
     RemoveViewerInstallation();
-    OpenSheet sheet(FixturePath(L"scene-v71-ascii.mox"));
+    OpenSheet sheet(SampleCopy(L"scene-v71-ascii"));
     const HWND page = sheet.Page();
     ASSERT_TRUE(page);
     EXPECT_NE(GetPropW(page, kPageWindowProperty), nullptr);
@@ -208,7 +206,6 @@ TEST_F(PropertyPage, ButtonsStartTheViewerAndNotepad)
     const std::wstring scenes = WorkDir() + L"\\scenes with blanks";
     const std::wstring file = scenes + L"\\a b.mox";
     ASSERT_TRUE(CopyInto(FixturePath(L"scene-v71-ascii.mox"), file));
-    ASSERT_TRUE(CopyInto(FixturePath(L"scene-v71-ascii.report"), scenes + L"\\a b.report"));
     const std::wstring viewerDir = WorkDir() + L"\\viewer folder";
     InstallStandIn(viewerDir + L"\\MOXRozevadurUI.exe");
     InstallStandIn(HostDir() + L"\\Notepad.exe");

@@ -276,6 +276,13 @@ std::wstring FixturePath(const std::wstring& name)
     return ToBackslashes(Widen(MOX_TEST_FIXTURE_DIR)) + L"\\" + name;
 }
 
+std::wstring SampleCopy(const std::wstring& sample)
+{
+    const std::wstring copy = WorkDir() + L"\\samples\\" + sample + L".mox";
+    EXPECT_TRUE(CopyInto(FixturePath(sample + L".mox"), copy)) << Narrow(copy);
+    return copy;
+}
+
 std::wstring WorkDir()
 {
     const std::wstring dir = ToBackslashes(Widen(MOX_SHELLEXT_WORK_DIR));

@@ -52,6 +52,9 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 std::string ReadFileBytes(const std::wstring& path);
 std::wstring FixturePath(const std::wstring& name);
+// A fresh copy of the sample NAME.mox: reading a version 5 or 6 file may add a summary
+// section to it, and the samples in the repository stay as they are.
+std::wstring SampleCopy(const std::wstring& sample);
 // A folder of the build tree for the tests' own files (created on first use).
 std::wstring WorkDir();
 std::wstring HostDir();

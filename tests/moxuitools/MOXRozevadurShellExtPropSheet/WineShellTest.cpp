@@ -174,7 +174,7 @@ TEST(WineShell, PropertiesDialogShowsTheMoxInformationPage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(Narrow(c.sample));
-        const std::wstring file = FixturePath(std::wstring(c.sample) + L".mox");
+        const std::wstring file = SampleCopy(c.sample);
         launches.Clear();
         Observation seen;
         volatile bool stop = false;
