@@ -115,12 +115,11 @@ public:
     float NextFloat();
     double NextDouble();
     KTime NextTime();
-    // The bytes stay owned by the file until the level is left (ASCII: until the next raw or
-    // array read from the same field instance).
+    // The bytes stay owned by the file until the level is left.
     std::span<const std::uint8_t> NextRaw();
     // False when there is no array value at the cursor. A damaged array gives true and no
-    // elements. Elements stay owned by the file until the next array read from the same field
-    // instance or until its level is left; they are converted when stored as another kind.
+    // elements. Elements stay owned by the file until the same value is read again or its level
+    // is left; they are converted when stored as another kind.
     bool NextArray(std::span<const bool>& elements);
     bool NextArray(std::span<const std::int8_t>& elements);
     bool NextArray(std::span<const std::uint8_t>& elements);

@@ -377,7 +377,8 @@ std::span<const std::uint8_t> KMoxFile::NextRaw()
     const auto decoded = DecodeBase64(TextOf(*v));
     if (!decoded || decoded->empty())
         return {};
-    const std::span<std::uint8_t> room = v->instance->arrayStorage.Prepare(decoded->size());
+    const std::span<std::uint8_t> room =
+        v->instance->DecodedStorage(v->index).Prepare(decoded->size());
     if (room.empty())
         return {};
     std::memcpy(room.data(), decoded->data(), decoded->size());
@@ -391,7 +392,7 @@ template <typename T> bool KMoxFile::NextArrayOf(std::span<const T>& elements)
     const auto v = TakeValue(d);
     if (!v)
         return false;
-    KMoxArrayStorage& storage = v->instance->arrayStorage;
+    KMoxArrayStorage& storage = v->instance->DecodedStorage(v->index);
     if (d.binary)
     {
         const KMoxBinaryValue value = BinaryOf(d, *v);

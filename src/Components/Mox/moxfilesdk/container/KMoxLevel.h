@@ -27,8 +27,16 @@ struct KMoxFieldInstance
     // Where the nested block starts (0: none) and, binary, where the record ends.
     std::uint64_t blockOffset = 0;
     std::uint64_t blockEnd = 0;
-    // Holds the elements of the last array read from this instance.
-    KMoxArrayStorage arrayStorage;
+    // The decoded elements of each array (and ASCII raw) value read from this instance, by
+    // value index; they stay while the level is read.
+    std::vector<std::pair<std::uint32_t, KMoxArrayStorage>> decoded;
+    KMoxArrayStorage& DecodedStorage(std::uint32_t valueIndex)
+    {
+        for (auto& entry : decoded)
+            if (entry.first == valueIndex)
+                return entry.second;
+        return decoded.emplace_back(valueIndex, KMoxArrayStorage()).second;
+    }
 };
 
 struct KMoxField

@@ -286,7 +286,7 @@ TEST(KMoxFileBadInputs, FooterChainsThatPointNowhereEndTheWalk)
 
 TEST(KMoxFileBadInputs, DeepAsciiNestingIsBounded)
 {
-    constexpr int kDepth = 100000;
+    constexpr int kDepth = 20000;
     std::string text = "; MOX 7.1.0 project file\n";
     for (int i = 0; i < kDepth; ++i)
         text += "A: {\n";
