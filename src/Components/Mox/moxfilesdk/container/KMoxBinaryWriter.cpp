@@ -1,6 +1,7 @@
 #include "container/KMoxBinaryWriter.h"
 
 #include "container/KMoxBinaryFormat.h"
+#include "container/KMoxBinaryValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -156,23 +157,12 @@ void AddBytes(KMoxWriteState& state, char code, std::span<const std::uint8_t> by
 
 void AddString(KMoxWriteState& state, std::string_view text)
 {
-    const std::size_t split = text.find("::");
-    if (split == std::string_view::npos)
-    {
-        AddBytes(state, 'S',
-                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        return;
-    }
-    const std::string_view className = text.substr(0, split);
-    const std::string_view name = text.substr(split + 2);
-    const std::size_t length = name.size() + 2 + className.size();
-    state.out.PutChar('S');
-    state.out.PutU32(static_cast<std::uint32_t>(length));
-    state.out.Put(name);
-    state.out.PutU8(0);
-    state.out.PutU8(1);
-    state.out.Put(className);
-    CountValue(state, 5 + length);
+    const auto bytes = [](std::string_view t)
+    { return std::span(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()); };
+    if (text.find("::") == std::string_view::npos)
+        AddBytes(state, 'S', bytes(text));
+    else
+        AddBytes(state, 'S', bytes(StoredStringForm(text)));
 }
 
 bool AddArray(KMoxWriteState& state, const ArrayInput& input, int compressLevel,
