@@ -86,10 +86,14 @@ bool Restore(KMoxFileImpl& d, const RestorePoint& point)
         d.stream = d.ownedStream.get();
     }
     KMoxStream& stream = *d.stream;
+    // Zeros come back by cutting and growing the file again, which needs no room on a full disk.
+    const bool zeros = std::all_of(point.overwritten.begin(), point.overwritten.end(),
+                                   [](std::uint8_t b) { return b == 0; });
+    if (zeros)
+        return stream.Truncate(point.writeFrom) && stream.Truncate(point.size) && stream.Flush();
     if (!stream.Truncate(point.size))
         return false;
-    if (!point.overwritten.empty() &&
-        (!stream.Seek(static_cast<std::int64_t>(point.writeFrom), KMoxSeekOrigin::Begin) ||
+    if ((!stream.Seek(static_cast<std::int64_t>(point.writeFrom), KMoxSeekOrigin::Begin) ||
          stream.Write(point.overwritten.data(), point.overwritten.size()) !=
              point.overwritten.size()))
         return false;
