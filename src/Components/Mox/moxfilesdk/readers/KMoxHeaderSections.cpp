@@ -330,6 +330,91 @@ bool ReadSummary(KMoxFile& file, const Context& context, const KString& mainFold
     return true;
 }
 
+namespace
+{
+bool WriteTimeSpanField(KMoxFile& file, const char* name, const TimeSpan& span)
+{
+    file.BeginFieldWrite(name);
+    file.WriteTime(span.start);
+    file.WriteTime(span.stop);
+    return file.EndFieldWrite();
+}
+
+void WriteSceneInfo(KMoxFile& file, const KMoxDocumentInfo& info)
+{
+    file.BeginFieldWrite("SceneInfo");
+    file.WriteString("SceneInfo::GlobalInfo");
+    file.WriteString("UserData");
+    file.BeginBlockWrite();
+    file.WriteStringField("Type", "UserData");
+    file.WriteIntField("Version", 100);
+    file.BeginFieldWrite("MetaData");
+    file.BeginBlockWrite();
+    file.WriteIntField("Version", 100);
+    file.WriteStringField("Title", info.title.View());
+    file.WriteStringField("Subject", info.subject.View());
+    file.WriteStringField("Author", info.author.View());
+    file.WriteStringField("Keywords", info.keywords.View());
+    file.WriteStringField("Revision", info.revision.View());
+    file.WriteStringField("Comment", info.comment.View());
+    file.EndBlockWrite();
+    file.EndFieldWrite();
+    file.EndBlockWrite();
+    file.EndFieldWrite();
+}
+} // namespace
+
+bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes,
+                   const KMoxDocumentInfo* sceneInfo)
+{
+    if (!file.IsBinary() || file.IsEncrypted() || !file.IsUpdateAccess() ||
+        file.CurrentSectionIndex() >= 0)
+        return false;
+    const auto option = [&](const char* path, bool fallback)
+    { return context.settings ? context.settings->GetBool(path, fallback) : fallback; };
+    const KString current =
+        context.settings ? context.settings->GetString(kCurrentTakeName, KString()) : KString();
+    return file.AppendSection(
+        [&](KMoxFile& out)
+        {
+            out.BeginFieldWrite("Summary");
+            out.BeginBlockWrite();
+            out.WriteIntField("Version", 101);
+            out.WriteBoolField("Template", option(kTemplate, false));
+            out.WriteBoolField("PasswordProtection", option(kPasswordEnable, false));
+            out.BeginFieldWrite("ContentCount");
+            out.BeginBlockWrite();
+            out.WriteIntField("Version", 100);
+            for (const auto& count : kSummaryCounts)
+                out.WriteIntField(count.kind,
+                                  context.settings ? context.settings->GetInt(count.option, 0) : 0);
+            out.EndBlockWrite();
+            out.EndFieldWrite();
+            if (sceneInfo)
+                WriteSceneInfo(out, *sceneInfo);
+            out.BeginFieldWrite("Takes");
+            out.BeginBlockWrite();
+            out.WriteIntField("Version", 101);
+            out.WriteStringField("Current", current.View());
+            for (const auto& take : takes)
+            {
+                out.BeginFieldWrite("Take");
+                out.WriteString(take->name);
+                out.BeginBlockWrite();
+                WriteTimeSpanField(out, "LocalTime", take->localTimeSpan);
+                WriteTimeSpanField(out, "ReferenceTime", take->referenceTimeSpan);
+                if (!take->description.IsEmpty())
+                    out.WriteStringField("Comments", take->description.View());
+                out.EndBlockWrite();
+                out.EndFieldWrite();
+            }
+            out.EndBlockWrite();
+            out.EndFieldWrite();
+            out.EndBlockWrite();
+            return out.EndFieldWrite();
+        });
+}
+
 void AppendSummaryCounts(const KMoxIOSettings& settings, KMoxContentCounts& counts)
 {
     for (const auto& count : kSummaryCounts)

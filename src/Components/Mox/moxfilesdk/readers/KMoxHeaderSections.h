@@ -62,6 +62,13 @@ void ReadDefinitionCounts(KMoxFile& file, KMoxContentCounts& counts);
 bool ReadSummary(KMoxFile& file, const Context& context, const KString& mainFolder, TakeList& takes,
                  DocumentInfoPtr& sceneInfo);
 
+// Appends a "Summary" section that records the options, counts, scene information and takes
+// just read, so that later openings find the takes without reading the main section. Only a
+// binary, unencrypted file held open for update gets one; a failed append leaves the file as
+// it was.
+bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes,
+                   const KMoxDocumentInfo* sceneInfo);
+
 // Completes the definition counts from the summary's count options.
 void AppendSummaryCounts(const KMoxIOSettings& settings, KMoxContentCounts& counts);
 

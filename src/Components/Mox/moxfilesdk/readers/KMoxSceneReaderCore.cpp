@@ -325,6 +325,8 @@ bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
         return false;
     headersections::ReadFileOptions(*file_, context, folder_, takes_);
     file_->CloseSection();
+    if (family_ != 7)
+        headersections::AppendSummary(*file_, context, takes_, sceneInfo_.get());
     return true;
 }
 
