@@ -1,0 +1,488 @@
+// moxdump: prints the field tree of every section of a scene file, as indented text or as one
+// JSON object.
+
+#include "container/KMoxBase64.h"
+#include "container/KMoxFile.h"
+#include "core/KMoxHeaderInfo.h"
+#include "platform/Platform.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace moxsdk_2012_0;
+
+namespace
+{
+
+constexpr const char* kUsage =
+    "Usage: moxdump [--json] FILE\n"
+    "\n"
+    "Prints the field tree of every file section of the scene file FILE.\n"
+    "\n"
+    "  --json   print one JSON object:\n"
+    "           {\"format\":\"binary\"|\"ascii\",\"version\":N,\"bigEndian\":bool,\n"
+    "            \"sections\":[{\"version\":N,\"fields\":[F,...]}]}\n"
+    "           F is {\"name\":...,\"values\":[V,...]} plus \"block\":[F,...] when the field\n"
+    "           instance has a nested block; V is [code, payload].\n"
+    "  --help   show this text\n"
+    "\n"
+    "Without --json each field instance is one line: its name, then each value as its type\n"
+    "code and value; a nested block follows indented. Long arrays are shortened there.\n"
+    "\n"
+    "Exit status: 0 when the whole file was printed, 1 on any error (message on stderr).\n";
+
+// Text mode shows at most this many elements of an array.
+constexpr std::size_t kTextArrayElements = 8;
+// Output is handed to stdout in pieces of about this size.
+constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
+
+class Output
+{
+public:
+    ~Output() { Flush(); }
+    std::string& Text() { return text_; }
+    // What is not yet written is dropped: a failed dump ends without a half-built tail.
+    void Discard() { text_.clear(); }
+    void Maybe()
+    {
+        if (text_.size() >= kOutputChunk)
+            Flush();
+    }
+    bool Flush()
+    {
+        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stdout) != text_.size())
+            failed_ = true;
+        text_.clear();
+        return std::fflush(stdout) == 0 && !failed_;
+    }
+
+private:
+    std::string text_;
+    bool failed_ = false;
+};
+
+// Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = b(0);
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, min = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, min = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, min = 0x10000;
+    else
+        return 0;
+    if (text.size() < length)
+        return 0;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (b(i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// A JSON string: valid UTF-8 as it is, every other byte as \u00XX.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    while (!text.empty())
+    {
+        const unsigned char c = static_cast<unsigned char>(text.front());
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length > 1)
+        {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+            continue;
+        }
+        text.remove_prefix(1);
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || length == 0)
+        {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    out += '"';
+}
+
+// A text-mode string: printable ASCII as it is, everything else escaped.
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text)
+    {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\')
+            (out += '\\') += ch;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c >= 0x20 && c < 0x7F)
+            out += ch;
+        else
+        {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    out += '"';
+}
+
+template <typename T> void AppendNumber(std::string& out, T value, bool json)
+{
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        if (std::isnan(value) || std::isinf(value))
+        {
+            const char* word = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+            out += json ? std::string("\"") + word + "\"" : std::string(word);
+            return;
+        }
+    }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+struct Printer
+{
+    KMoxFile& file;
+    bool json;
+    Output& output;
+    std::string error;
+
+    std::string& Out() { return output.Text(); }
+
+    template <typename T> void Array(char code)
+    {
+        std::span<const T> elements;
+        file.NextArray(elements);
+        std::string& out = Out();
+        if (json)
+        {
+            out += "[\"";
+            out += code;
+            out += "\",[";
+        }
+        else
+        {
+            out += code;
+            out += "[" + std::to_string(elements.size()) + "] {";
+        }
+        const std::size_t shown =
+            json ? elements.size() : std::min(elements.size(), kTextArrayElements);
+        for (std::size_t i = 0; i < shown; ++i)
+        {
+            if (i > 0)
+                out += json ? "," : ", ";
+            if constexpr (std::is_same_v<T, bool>)
+                out += elements[i] ? "true" : "false";
+            else if constexpr (std::is_same_v<T, std::int8_t>)
+                AppendNumber(out, static_cast<int>(elements[i]), json);
+            else
+                AppendNumber(out, elements[i], json);
+            output.Maybe();
+        }
+        if (json)
+            out += "]]";
+        else
+            out += shown < elements.size() ? ", ...}" : "}";
+    }
+
+    void Scalar(char code, const std::string& payload)
+    {
+        std::string& out = Out();
+        if (json)
+        {
+            out += "[\"";
+            out += code;
+            out += "\",";
+            out += payload;
+            out += "]";
+        }
+        else
+        {
+            out += code;
+            out += ' ';
+            out += payload;
+        }
+    }
+
+    void Text(char code, std::string_view text)
+    {
+        std::string payload;
+        if (json)
+            AppendJsonString(payload, text);
+        else
+            AppendQuoted(payload, text);
+        Scalar(code, payload);
+    }
+
+    template <typename T> void Number(char code, T value)
+    {
+        std::string payload;
+        AppendNumber(payload, value, json);
+        Scalar(code, payload);
+    }
+
+    void AsciiArray()
+    {
+        std::vector<std::string> elements;
+        file.NextArrayTexts(elements);
+        std::string& out = Out();
+        out += json ? "[\"a\",[" : "a[" + std::to_string(elements.size()) + "] {";
+        const std::size_t shown =
+            json ? elements.size() : std::min(elements.size(), kTextArrayElements);
+        for (std::size_t i = 0; i < shown; ++i)
+        {
+            if (i > 0)
+                out += json ? "," : ", ";
+            if (json)
+                AppendJsonString(out, elements[i]);
+            else
+                out += elements[i];
+            output.Maybe();
+        }
+        out += json ? "]]" : (shown < elements.size() ? ", ...}" : "}");
+    }
+
+    void Value()
+    {
+        const char code = file.ValueType();
+        if (!file.IsBinary())
+        {
+            if (code == 'a')
+                AsciiArray();
+            else
+                Text('S', file.NextString().View());
+            return;
+        }
+        switch (code)
+        {
+        case 'C':
+            return Text('C', std::string(1, static_cast<char>(file.NextInt64())));
+        case 'Z':
+            return Number('Z', static_cast<int>(static_cast<std::int8_t>(file.NextInt64())));
+        case 'Y':
+        case 'I':
+        case 'L':
+            return Number(code, file.NextInt64());
+        // The stored bits, so that no conversion alters the value shown.
+        case 'F':
+            return Number('F', std::bit_cast<float>(static_cast<std::uint32_t>(file.NextInt64())));
+        case 'D':
+            return Number('D', std::bit_cast<double>(file.NextInt64()));
+        case 'S':
+            return Text('S', file.NextString().View());
+        case 'R':
+        {
+            const std::span<const std::uint8_t> raw = file.NextRaw();
+            const std::string text = EncodeBase64(raw);
+            if (json)
+                return Text('R', text);
+            return Scalar('R', "[" + std::to_string(raw.size()) + "] " + text);
+        }
+        case 'b':
+            return Array<bool>(code);
+        case 'c':
+            return Array<std::int8_t>(code);
+        case 'h':
+            return Array<std::int16_t>(code);
+        case 'i':
+            return Array<std::int32_t>(code);
+        case 'l':
+            return Array<std::int64_t>(code);
+        case 'f':
+            return Array<float>(code);
+        case 'd':
+            return Array<double>(code);
+        default:
+            file.NextInt64();
+            return Text('?', "");
+        }
+    }
+
+    // Prints every field instance of the current level; false on an unreadable block.
+    bool Level(int depth)
+    {
+        bool firstInstance = true;
+        for (int f = 0; f < file.FieldCount(); ++f)
+        {
+            const KString name = file.FieldName(f);
+            const int instances = file.FieldInstanceCountAt(f);
+            for (int i = 0; i < instances; ++i)
+            {
+                if (!file.BeginFieldAt(f, i))
+                {
+                    error = "field " + name.Str() + " cannot be read";
+                    return false;
+                }
+                std::string& out = Out();
+                if (json)
+                {
+                    out += firstInstance ? "{\"name\":" : ",{\"name\":";
+                    AppendJsonString(out, name.View());
+                    out += ",\"values\":[";
+                }
+                else
+                {
+                    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+                    out += name.View();
+                    out += ':';
+                }
+                firstInstance = false;
+                const int values = file.ValueCount();
+                for (int v = 0; v < values; ++v)
+                {
+                    Out() += json ? (v > 0 ? "," : "") : (v > 0 ? ", " : " ");
+                    Value();
+                    output.Maybe();
+                }
+                if (json)
+                    Out() += "]";
+                if (file.HasBlock())
+                {
+                    if (!file.EnterBlock())
+                    {
+                        error = "the block of field " + name.Str() +
+                                " cannot be read: " + file.LastErrorText().Str();
+                        return false;
+                    }
+                    Out() += json ? ",\"block\":[" : " {\n";
+                    const bool ok = Level(depth + 1);
+                    file.LeaveBlock();
+                    if (!ok)
+                        return false;
+                    if (json)
+                        Out() += "]";
+                    else
+                        Out().append(static_cast<std::size_t>(depth) * 2, ' ') += "}";
+                }
+                Out() += json ? "}" : "\n";
+                file.EndField();
+                output.Maybe();
+            }
+        }
+        return true;
+    }
+};
+
+int Fail(const std::string& message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "moxdump: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool json = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--json")
+            json = true;
+        else if (arg.starts_with("-") && arg.size() > 1)
+            return Fail("unknown option " + std::string(arg) + " (see moxdump --help)");
+        else if (path.empty())
+            path = arg;
+        else
+            return Fail("more than one file given (see moxdump --help)");
+    }
+    if (path.empty())
+        return Fail("no file given (see moxdump --help)");
+
+    platform::SetStdoutBinary();
+    KMoxFile file;
+    file.SetArraysEnabled(true);
+    KMoxHeaderInfo header;
+    if (!platform::StatFile(path).exists)
+        return Fail(path + ": no such file");
+    if (!file.OpenRead(KString(path), false, false, &header))
+        return Fail(path + ": " + file.LastErrorText().Str());
+
+    Output output;
+    Printer printer{file, json, output, {}};
+    std::string& out = output.Text();
+    if (json)
+    {
+        out += "{\"format\":";
+        out += file.IsBinary() ? "\"binary\"" : "\"ascii\"";
+        out += ",\"version\":" + std::to_string(file.FileVersion());
+        out += ",\"bigEndian\":";
+        out += file.IsBigEndian() ? "true" : "false";
+        out += ",\"sections\":[";
+    }
+    else
+    {
+        out += "format: ";
+        out += file.IsBinary() ? (file.IsBigEndian() ? "binary, big-endian" : "binary") : "ascii";
+        out += "\nversion: " + std::to_string(file.FileVersion()) + "\n";
+        out += "sections: " + std::to_string(file.SectionCount()) + "\n";
+    }
+    for (int s = 0; s < file.SectionCount(); ++s)
+    {
+        if (!file.OpenSection(s))
+            return output.Discard(), Fail(path + ": section " + std::to_string(s) + ": " +
+                                          file.LastErrorText().Str());
+        std::string& text = output.Text();
+        if (json)
+            text += (s > 0 ? ",{\"version\":" : "{\"version\":") +
+                    std::to_string(file.SectionVersion(s)) + ",\"fields\":[";
+        else
+            text += "\nsection " + std::to_string(s) + " (version " +
+                    std::to_string(file.SectionVersion(s)) + ")\n";
+        if (!printer.Level(json ? 0 : 1))
+            return output.Discard(),
+                   Fail(path + ": section " + std::to_string(s) + ": " + printer.error);
+        if (json)
+            output.Text() += "]}";
+        file.CloseSection();
+    }
+    if (json)
+        output.Text() += "]}\n";
+    if (!output.Flush())
+        return Fail("cannot write the output");
+    return 0;
+}
