@@ -228,7 +228,7 @@ bool ReadEntryValue(KMoxFile& file, KMoxBaseTypeId base, KMoxValue& value, KMoxP
         value = static_cast<std::uint64_t>(file.NextInt64());
         return true;
     case B::HalfFloat:
-        value = KMoxHalfFloat(file.NextFloat());
+        value = KMoxHalfFloat::FromFloat(file.NextFloat());
         return true;
     case B::Bool:
         value = file.NextBool();
@@ -344,7 +344,7 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
         {
             type = FindDataType(label.Data());
             if (!type.IsValid())
-                type = FromFileTable(typeName.Data());
+                type = FindPropertyTypeByFileName(typeName.Data());
         }
         if (!type.IsValid())
         {
