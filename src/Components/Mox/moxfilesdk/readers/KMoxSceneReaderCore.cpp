@@ -191,6 +191,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
         }
     }
 
+    globalSettingsRead_ = false;
     if (family_ != 5)
     {
         if (readGlobalSettings_)
@@ -234,6 +235,7 @@ void KMoxSceneReaderCore::ReadGlobalSettings()
         {
             if (file_->BeginField("GlobalSettings"))
             {
+                globalSettingsRead_ = true;
                 if (file_->EnterBlock())
                 {
                     file_->ReadIntField("Version", 1000);
@@ -354,6 +356,8 @@ bool KMoxSceneReaderCore::QueryTimeMode(TimeMode* mode) const
         *mode = 0;
         return false;
     }
+    if (family_ == 7 && !globalSettingsRead_)
+        return false;
     const TimeMode value =
         family_ == 7 && globalSettings_ ? globalSettings_->TimeModeOf() : timeMode_;
     if (value == 0)

@@ -63,6 +63,9 @@ private:
     KMoxLengthUnit unit_;
     TimeMode timeMode_ = 0;
     KMoxObjectPtr<KMoxGlobalSettings> globalSettings_;
+    // Version 7: a "GlobalSettings" field was found. Its time mode counts only then, since
+    // the object's own default would pose as the file's frame rate.
+    bool globalSettingsRead_ = false;
     std::unique_ptr<KMoxContentCounts> counts_;
     TakeList takes_;
     DocumentInfoPtr sceneInfo_;
