@@ -45,6 +45,13 @@ struct KMoxImportState
             importDocument = nullptr;
         }
         importResult = false;
+        ClearReader();
+    }
+
+    // Clear without the worker: what opening a file does, which the worker itself may do and
+    // which must not wait for itself.
+    void ClearReader()
+    {
         reader.reset();
         axis = KMoxAxisConvention::AxisYUpRightHanded;
         unit = KMoxLengthUnit(1.0, 1.0);

@@ -172,7 +172,8 @@ bool KMoxImporter::OpenFile(int flags)
         status_.SetCode(6);
         return false;
     }
-    state_->Clear();
+    // The import worker comes here when it has to open the file itself.
+    state_->ClearReader();
     KMoxFormatRegistry* registry = manager_.GetFormatRegistry();
     if (registry && settings_)
         registry->FillReaderOptions(*settings_);
@@ -191,7 +192,8 @@ bool KMoxImporter::OpenFile(int flags)
     {
         const int code = reader.GetStatus().GetCode();
         status_.SetCodeAndText(code >= 0 && code <= 3 ? code : 7, reader.GetStatus().GetText());
-        ClearStateAndStream();
+        state_->ClearReader();
+        stream_.reset();
         return false;
     }
 
@@ -208,7 +210,7 @@ bool KMoxImporter::OpenFile(int flags)
         text += major_;
         text += " is not supported in this product";
         status_.SetCodeAndText(1, text);
-        state_->Clear();
+        state_->ClearReader();
         return false;
     }
     KMoxCameraResolution& camera = headerInfo_->cameraResolution;
