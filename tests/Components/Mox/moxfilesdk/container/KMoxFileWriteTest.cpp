@@ -471,16 +471,19 @@ TEST(KMoxFileWrite, AsciiLayoutOfASmallFile)
     file.EndFieldWrite();
     file.Close();
     EXPECT_EQ(file.LastErrorCode(), -1);
-    EXPECT_EQ(ReadFileText(path), "; MOX 6.1.0 project file\n"
-                                  "; Written by MOX SDK/MOX Plugins version 2012.0\n"
-                                  "; Scene file in text form\n"
-                                  "; ----------------------------------------------------\n"
-                                  "\n"
-                                  "Name: 1,2.5, \"text\", \"more\",0.500000\n"
-                                  "; note\n"
-                                  "Name: \"x\" {\n"
-                                  "    Child: 7\n"
-                                  "}\n");
+    // Text mode writes CR LF line ends on Windows.
+    std::string text = ReadFileText(path);
+    std::erase(text, '\r');
+    EXPECT_EQ(text, "; MOX 6.1.0 project file\n"
+                    "; Written by MOX SDK/MOX Plugins version 2012.0\n"
+                    "; Scene file in text form\n"
+                    "; ----------------------------------------------------\n"
+                    "\n"
+                    "Name: 1,2.5, \"text\", \"more\",0.500000\n"
+                    "; note\n"
+                    "Name: \"x\" {\n"
+                    "    Child: 7\n"
+                    "}\n");
 }
 
 TEST(KMoxFileWrite, AsciiLinesWrapAtTheLineWidth)
