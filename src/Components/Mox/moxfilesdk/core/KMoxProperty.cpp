@@ -231,7 +231,7 @@ bool KMoxProperty::GetValueAs(KMoxBaseTypeId type, KMoxValue& out) const
     return r->value.ConvertTo(type, out);
 }
 
-bool KMoxProperty::SetValue(const KMoxValue& value) const
+bool KMoxProperty::ConvertForStore(const KMoxValue& value, KMoxValue& out) const
 {
     const KMoxPropertyRecord* r = Record();
     if (!r)
@@ -239,14 +239,19 @@ bool KMoxProperty::SetValue(const KMoxValue& value) const
     const KMoxBaseTypeId type = r->type.GetBaseTypeId();
     if (type == KMoxBaseTypeId::NoValue)
         return false;
-    KMoxValue converted;
     const KString* text = value.TryGet<KString>();
     const std::int32_t item =
         (type == KMoxBaseTypeId::Enum && text) ? FindEnumItem(text->View()) : -1;
     if (item >= 0)
-        converted = KMoxValue(KMoxEnumValue{item});
-    else if (!value.ConvertTo(type, converted))
-        return false;
+    {
+        out = KMoxValue(KMoxEnumValue{item});
+        return true;
+    }
+    return value.ConvertTo(type, out);
+}
+
+bool KMoxProperty::Store(KMoxValue&& converted) const
+{
     if (!object_->OnPropertyChanging(*this, converted))
         return false;
     KMoxPropertyRecord* own = OwnRecord();
@@ -255,6 +260,20 @@ bool KMoxProperty::SetValue(const KMoxValue& value) const
     own->value = std::move(converted);
     object_->OnPropertyChanged(*this);
     return true;
+}
+
+bool KMoxProperty::SetValue(const KMoxValue& value) const
+{
+    KMoxValue converted;
+    return ConvertForStore(value, converted) && Store(std::move(converted));
+}
+
+bool KMoxProperty::SetValue(KMoxValue&& value) const
+{
+    const KMoxPropertyRecord* r = Record();
+    if (r && value.HasValue() && value.GetType() == r->type.GetBaseTypeId())
+        return Store(std::move(value));
+    return SetValue(static_cast<const KMoxValue&>(value));
 }
 
 namespace

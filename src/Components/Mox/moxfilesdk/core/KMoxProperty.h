@@ -84,6 +84,9 @@ public:
     // item of that text), asks the owning object, stores it and tells the object. False, with
     // nothing changed, when the conversion fails or the object refuses.
     bool SetValue(const KMoxValue& value) const;
+    // The same; a value of the property's own base type is moved in rather than copied (a
+    // large blob then never exists twice).
+    bool SetValue(KMoxValue&& value) const;
 
     template <class T> bool Get(T& out) const
     {
@@ -121,6 +124,9 @@ public:
 
 private:
     const KMoxPropertyRecord* Record() const noexcept;
+    bool ConvertForStore(const KMoxValue& value, KMoxValue& out) const;
+    // Asks the object, stores and tells it.
+    bool Store(KMoxValue&& converted) const;
     KMoxPropertyRecord* OwnRecord() const;
 
     KMoxObject* object_ = nullptr;

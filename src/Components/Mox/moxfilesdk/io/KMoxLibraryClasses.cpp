@@ -136,6 +136,7 @@ constexpr std::array<ClassRow, kMoxLibraryClassCount> kClasses{{
 
 std::array<KMoxClassId, kMoxLibraryClassCount> gIds;
 std::array<KMoxObjectConstructor, kMoxLibraryClassCount> gInstalled{};
+std::array<KMoxClassId*, kMoxLibraryClassCount> gBound{};
 bool gRegistered = false;
 
 KMoxObject* ConstructPlain(KMoxObjectManager&, const char* name, const KMoxObject* source)
@@ -177,6 +178,9 @@ void SetClassIdVariables()
     KMoxDocumentInfo::ClassId = gIds[static_cast<std::size_t>(C::KMoxDocumentInfo)];
     KMoxGlobalSettings::ClassId = gIds[static_cast<std::size_t>(C::KMoxGlobalSettings)];
     KMoxIOSettings::ClassId = gIds[static_cast<std::size_t>(C::KMoxIOSettings)];
+    for (std::size_t i = 0; i < kMoxLibraryClassCount; ++i)
+        if (gBound[i])
+            *gBound[i] = gIds[i];
 }
 
 } // namespace
@@ -201,6 +205,16 @@ void SetLibraryClassConstructor(KMoxLibraryClass libraryClass, KMoxObjectConstru
     gInstalled[i] = constructor;
     if (gIds[i])
         SetObjectClassConstructor(gIds[i], ConstructorOf(libraryClass));
+}
+
+void BindLibraryClassId(KMoxLibraryClass libraryClass, KMoxClassId* variable)
+{
+    const auto i = static_cast<std::size_t>(libraryClass);
+    if (i >= kMoxLibraryClassCount)
+        return;
+    gBound[i] = variable;
+    if (variable)
+        *variable = gIds[i];
 }
 
 bool AreLibraryClassesRegistered() noexcept

@@ -129,6 +129,11 @@ const char* LibraryClassName(KMoxLibraryClass libraryClass) noexcept;
 // which makes a plain KMoxObject of that class.
 void SetLibraryClassConstructor(KMoxLibraryClass libraryClass, KMoxObjectConstructor constructor);
 
+// Binds a class-id variable of a later layer (KMoxImporter::ClassId, for one) to a class: the
+// registration keeps it set while the class is registered and invalid otherwise. Lasts for
+// the process; null unbinds.
+void BindLibraryClassId(KMoxLibraryClass libraryClass, KMoxClassId* variable);
+
 // Registers every class (and the log-message kinds) once; nothing when already registered.
 void RegisterLibraryClasses();
 // Unregisters every class and forgets the log-message kinds.

@@ -156,6 +156,8 @@ KMoxObject* KMoxObjectManager::CreateObject(KMoxClassId classId, const char* nam
         return nullptr;
     }
     object->SetClassId(source ? source->GetClassId() : classId);
+    // A constructor that copies the source takes its name too; the caller's name wins.
+    object->SetName(name ? name : "");
     if (!RegisterObject(object))
     {
         object->Destroy();

@@ -153,6 +153,15 @@ TEST_F(KMoxObjectTest, TypedAccessConvertsBetweenBaseTypes)
     EXPECT_TRUE(blob.Set(bytes));
     EXPECT_EQ(blob.GetOr(KMoxBlob()).Size(), 3u);
 
+    KMoxBlob big;
+    ASSERT_TRUE(big.Assign("0123456789", 10));
+    const std::uint8_t* storage = big.Data();
+    EXPECT_TRUE(blob.Set(std::move(big)));
+    KMoxValue held;
+    ASSERT_TRUE(blob.GetValue(held));
+    EXPECT_EQ(held.TryGet<KMoxBlob>()->Size(), 10u);
+    EXPECT_EQ(std::get<KMoxBlob>(held.GetStorage()).Data() != storage, true) << "read as a copy";
+
     const KMoxProperty distance = o->CreateProperty("Dist", T("Distance"));
     EXPECT_TRUE(distance.Set(Distance(2.0f, "in")));
     EXPECT_EQ(distance.GetOr(Distance()).GetUnit(), KMoxLengthUnit::Inches);

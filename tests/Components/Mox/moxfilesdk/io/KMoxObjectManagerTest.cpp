@@ -202,6 +202,7 @@ TEST_F(KMoxObjectManagerObjectsTest, SourceContainerAndInstanceCounts)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetClassId(), KMoxGlobalSettings::ClassId) << "the source's class";
     EXPECT_TRUE(copy->Is(KMoxObject::ClassId));
+    EXPECT_EQ(copy->GetName(), "copy");
     EXPECT_EQ(copy->GetParentObject(), container);
     EXPECT_EQ(copy->FindProperty("TimeMode").GetOr(0), TimeModes::PAL);
     EXPECT_EQ(KMoxGlobalSettings::ClassId.GetInstanceCount(), 2u);
@@ -263,6 +264,22 @@ TEST(KMoxObjectManagerClassesTest, InstalledConstructorsOutliveReRegistration)
     EXPECT_EQ(
         dynamic_cast<FakeImporter*>(manager->CreateObject(LibraryClassId(L::KMoxImporter), "")),
         nullptr);
+}
+
+TEST(KMoxObjectManagerClassesTest, BoundClassIdsFollowRegistration)
+{
+    static KMoxClassId exporterId;
+    BindLibraryClassId(L::KMoxExporter, &exporterId);
+    EXPECT_FALSE(exporterId);
+    {
+        ManagerPtr manager = NewManager();
+        EXPECT_EQ(exporterId, FindObjectClass("KMoxExporter"));
+        EXPECT_TRUE(exporterId.Is(LibraryClassId(L::KMoxIO)));
+    }
+    EXPECT_FALSE(exporterId);
+    BindLibraryClassId(L::KMoxExporter, nullptr);
+    ManagerPtr manager = NewManager();
+    EXPECT_FALSE(exporterId);
 }
 
 TEST(KMoxObjectManagerClassesTest, HeaderPathClassesAsTheTableGivesThem)
