@@ -1,7 +1,7 @@
 #pragma once
-// A typed value of a property or option. The alternative held is its base type id (Part of the
-// named data types), so a value always knows how it is stored; reading it as another base type
-// converts it.
+// A typed value of a property or option. The alternative held is the base type id of the named
+// data types (KMoxDataType.h), so a value always knows how it is stored; reading it as another
+// base type converts it.
 
 #include "core/Distance.h"
 #include "core/KMoxBlob.h"
