@@ -71,20 +71,25 @@ inline void StampVersion(const std::string& path, int version, Encoding encoding
     std::string text(bytes.begin(), bytes.end());
     const std::string field = "MOXVersion";
     const std::size_t at = text.find(field);
-    ASSERT_NE(at, std::string::npos);
     if (encoding == Encoding::Binary)
     {
         PutU32(bytes, 23, static_cast<std::uint32_t>(version >= 6000 ? version : 3000));
-        ASSERT_EQ(bytes.at(at + field.size()), 'I');
-        PutU32(bytes, at + field.size() + 1, static_cast<std::uint32_t>(version));
+        if (at != std::string::npos)
+        {
+            ASSERT_EQ(bytes.at(at + field.size()), 'I');
+            PutU32(bytes, at + field.size() + 1, static_cast<std::uint32_t>(version));
+        }
         const std::size_t footerBlock = bytes.size() / 16 * 16 - 144;
         PutU32(bytes, footerBlock + 4, static_cast<std::uint32_t>(version));
     }
     else
     {
-        const std::size_t valueStart = text.find_first_of("0123456789", at);
-        const std::size_t valueEnd = text.find_first_not_of("0123456789", valueStart);
-        text.replace(valueStart, valueEnd - valueStart, std::to_string(version));
+        if (at != std::string::npos)
+        {
+            const std::size_t valueStart = text.find_first_of("0123456789", at);
+            const std::size_t valueEnd = text.find_first_not_of("0123456789", valueStart);
+            text.replace(valueStart, valueEnd - valueStart, std::to_string(version));
+        }
         const std::string line = "; MOX " + VersionText(version) + " project file";
         text = line + text.substr(text.find_first_of("\r\n"));
         bytes.assign(text.begin(), text.end());
@@ -136,6 +141,27 @@ inline void WriteScene(const std::string& path, const SceneOptions& options, con
     ASSERT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
     if (written != options.version)
         StampVersion(path, options.version, options.encoding);
+}
+
+// A scene file without header extension: no creator, no creation time, no writer flags.
+inline void WriteBareScene(const std::string& path, int version, Encoding encoding,
+                           const Body& body)
+{
+    using namespace moxsdk_2012_0;
+    const int written = version >= 7000 ? 7100 : version >= 6000 ? 6100 : 5800;
+    const bool binary = encoding == Encoding::Binary;
+    KMoxFile file;
+    ASSERT_TRUE(file.Create(KString(path), nullptr, written, binary)) << file.LastErrorText();
+    if (binary)
+    {
+        ASSERT_TRUE(file.BeginSection());
+    }
+    if (body)
+        body(file);
+    file.Close();
+    ASSERT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+    if (written != version)
+        StampVersion(path, version, encoding);
 }
 
 // A field holding a block with what body writes.
