@@ -45,13 +45,17 @@ bool ResolveTakeFile(const KString& mainFolder, const KString& name, std::string
     const std::string_view text = name.View();
     if (text.empty() || mainFolder.IsEmpty() || text.find('\0') != std::string_view::npos)
         return false;
-    if (text[0] == '/' || text[0] == '\\' || (text.size() > 1 && text[1] == ':'))
+    // A colon anywhere is a drive letter or, on Windows, a stream of another file.
+    if (text[0] == '/' || text[0] == '\\' || text.find(':') != std::string_view::npos)
         return false;
     size_t start = 0;
     while (start <= text.size())
     {
         const size_t end = std::min(text.find_first_of("/\\", start), text.size());
-        if (text.substr(start, end - start) == "..")
+        // Windows drops trailing dots and blanks from names: ".. " is ".." there.
+        const std::string_view part = text.substr(start, end - start);
+        if (part.find_first_not_of(". ") == std::string_view::npos &&
+            std::count(part.begin(), part.end(), '.') >= 2)
             return false;
         start = end + 1;
     }

@@ -346,6 +346,8 @@ TEST_F(HeaderReading, TakeFilesAreOpenedOnlyInsideTheMainFilesFolder)
         {"climbing out of a sub folder", "sub/../../outside.mox", "inline"},
         {"absolute path", fs::absolute(dir.File("outside.mox")).string(), "inline"},
         {"drive letter", "C:outside.mox", "inline"},
+        {"parent folder with a trailing blank", ".. /outside.mox", "inline"},
+        {"another stream of a file", "take.mox:hidden", "inline"},
         {"missing file", "missing.mox", "inline"},
     };
     for (const auto& c : cases)
