@@ -367,6 +367,13 @@ TEST_F(Tools, ConvertBinaryToBinaryKeepsEveryValueAndKind)
 {
     const std::string in = File("kinds.mox");
     WriteKinds(in, nullptr, true);
+    {
+        // A second section, as the readers append for a summary.
+        KMoxFile f;
+        f.SetArraysEnabled(true);
+        ASSERT_TRUE(f.OpenRead(KString(in), false, false));
+        ASSERT_TRUE(f.AppendSection([](KMoxFile& s) { return s.WriteIntField("Summary", 101); }));
+    }
     const struct
     {
         const char* name;
@@ -387,6 +394,7 @@ TEST_F(Tools, ConvertBinaryToBinaryKeepsEveryValueAndKind)
     }
     const ToolRun dump = Tool("moxdump", {"--json", File("copy.mox")});
     EXPECT_NE(dump.out.find(R"("version":7200)"), std::string::npos);
+    EXPECT_NE(dump.out.find(R"({"name":"Summary","values":[["I",101]]}]}]})"), std::string::npos);
 }
 
 TEST_F(Tools, ConvertBinaryToAsciiAndBackPreservesValues)
