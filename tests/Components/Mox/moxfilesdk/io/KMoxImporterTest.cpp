@@ -260,6 +260,43 @@ TEST_F(Importer, QueriesWithoutOutputsFailAndVersion5DefinesNoTimeMode)
     EXPECT_EQ(counts.ItemCount(), 0);
 }
 
+TEST_F(Importer, CameraResolutionOnlyFromVersion5And6Readers)
+{
+    KMoxCameraResolution camera;
+    camera.valid = 1;
+    camera.cameraName = "Producer Perspective";
+    camera.resolutionMode = "Custom";
+    camera.width = 1920;
+    camera.height = 1080;
+    for (const int version : {5800, 6100, 7100})
+    {
+        SCOPED_TRACE(version);
+        const std::string path = dir.File("camera.mox");
+        SceneOptions options{version, Encoding::Binary, false, {}};
+        options.camera = camera;
+        WriteScene(path, options, {});
+        const ImporterPtr importer = Make();
+        ASSERT_TRUE(importer->Initialize(path.c_str(), 0));
+        KString name, mode;
+        double width = 0, height = 0;
+        const bool valid = importer->QueryCameraResolution(name, mode, width, height);
+        EXPECT_EQ(valid, version < 7000);
+        EXPECT_EQ(importer->QueryHeaderInfo()->cameraResolution.valid, valid ? 1 : 0);
+        if (valid)
+        {
+            EXPECT_EQ(name, "Producer Perspective");
+            EXPECT_EQ(mode, "Custom");
+            EXPECT_EQ(width, 1920);
+            EXPECT_EQ(height, 1080);
+        }
+        else
+        {
+            EXPECT_TRUE(name.IsEmpty());
+            EXPECT_EQ(width, 0);
+        }
+    }
+}
+
 TEST_F(Importer, SecondInitializeDiscardsTheFirstFilesFacts)
 {
     const std::string first = dir.File("first.mox");

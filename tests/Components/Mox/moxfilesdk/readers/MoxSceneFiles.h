@@ -7,6 +7,7 @@
 
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
+#include "core/KMoxCameraResolution.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KTime.h"
 #include "io/KMoxObjectManager.h"
@@ -109,11 +110,18 @@ private:
 
 struct SceneOptions
 {
-    int version = 7100;
-    Encoding encoding = Encoding::Binary;
-    bool customWriter = false;
+    SceneOptions(int v = 7100, Encoding e = Encoding::Binary, bool custom = false, Body fields = {})
+        : version(v), encoding(e), customWriter(custom), headerFields(std::move(fields))
+    {
+    }
+
+    int version;
+    Encoding encoding;
+    bool customWriter;
     // Fields added at the end of the header extension's block.
     Body headerFields;
+    // Written into the header extension when valid.
+    moxsdk_2012_0::KMoxCameraResolution camera;
 };
 
 // A scene file with header extension and one section holding what body writes.
@@ -123,6 +131,7 @@ inline void WriteScene(const std::string& path, const SceneOptions& options, con
     const int written = options.version >= 7000 ? 7100 : options.version >= 6000 ? 6100 : 5800;
     KMoxHeaderInfo header;
     header.fileVersionToWrite = written;
+    header.cameraResolution = options.camera;
     const WriterIdentity writer(!options.customWriter);
     const bool binary = options.encoding == Encoding::Binary;
     KMoxFile file;
