@@ -51,8 +51,8 @@ namespace
 void InstallImporterClass()
 {
     SetLibraryClassConstructor(KMoxLibraryClass::KMoxImporter, &KMoxImporter::Construct);
-    KMoxIO::ClassId = LibraryClassId(KMoxLibraryClass::KMoxIO);
-    KMoxImporter::ClassId = LibraryClassId(KMoxLibraryClass::KMoxImporter);
+    BindLibraryClassId(KMoxLibraryClass::KMoxIO, &KMoxIO::ClassId);
+    BindLibraryClassId(KMoxLibraryClass::KMoxImporter, &KMoxImporter::ClassId);
     if (!KMoxFormatRegistry::GetNativeReaderFactory())
         KMoxFormatRegistry::SetNativeReaderFactory(&CreateNativeMoxReader);
 }
@@ -111,20 +111,19 @@ bool KMoxImporter::IsNativeFormat() const
     return registry && registry->IsNativeReader(state_->formatId);
 }
 
+void KMoxImporter::UseSettings(KMoxIOSettings* settings)
+{
+    ownedSettings_.reset();
+    if (!settings)
+        ownedSettings_.reset(KMoxIOSettings::Create(manager_, "IOSRoot"));
+    settings_ = settings ? settings : ownedSettings_.get();
+}
+
 bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* settings)
 {
     Reset();
     const KString fileName(path ? path : "");
-    if (settings)
-    {
-        ownedSettings_.reset();
-        settings_ = settings;
-    }
-    else
-    {
-        ownedSettings_.reset(KMoxIOSettings::Create(manager_, "IOSRoot"));
-        settings_ = ownedSettings_.get();
-    }
+    UseSettings(settings);
     KMoxFormatRegistry* registry = manager_.GetFormatRegistry();
     if (formatId < 0 && registry)
     {
@@ -137,9 +136,7 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
     }
     state_->formatId = formatId;
     fileName_ = fileName;
-    const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
-                      (state_->readContentCounts ? ReadContentCountsFlag : 0);
-    return OpenFile(flags);
+    return OpenFile();
 }
 
 bool KMoxImporter::InitializeFromStream(std::unique_ptr<KMoxStream> stream,
@@ -148,25 +145,16 @@ bool KMoxImporter::InitializeFromStream(std::unique_ptr<KMoxStream> stream,
     const KString keptName = fileName_;
     Reset();
     fileName_ = keptName;
-    if (settings)
-    {
-        ownedSettings_.reset();
-        settings_ = settings;
-    }
-    else
-    {
-        ownedSettings_.reset(KMoxIOSettings::Create(manager_, "IOSRoot"));
-        settings_ = ownedSettings_.get();
-    }
+    UseSettings(settings);
     state_->formatId = 0;
     stream_ = std::move(stream);
-    const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
-                      (state_->readContentCounts ? ReadContentCountsFlag : 0);
-    return OpenFile(flags);
+    return OpenFile();
 }
 
-bool KMoxImporter::OpenFile(int flags)
+bool KMoxImporter::OpenFile()
 {
+    const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
+                      (state_->readContentCounts ? ReadContentCountsFlag : 0);
     if (fileName_.IsEmpty() && !stream_)
     {
         status_.SetCode(6);
@@ -291,9 +279,7 @@ bool KMoxImporter::EnsureTakesRead()
 {
     if (!state_->reader)
     {
-        const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
-                          (state_->readContentCounts ? ReadContentCountsFlag : 0);
-        if (!OpenFile(flags))
+        if (!OpenFile())
             return false;
     }
     KMoxFileReader& reader = *state_->reader;
@@ -360,9 +346,7 @@ bool KMoxImporter::BlockingImport(KMoxDocument* document)
 {
     if (!state_->reader)
     {
-        const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
-                          (state_->readContentCounts ? ReadContentCountsFlag : 0);
-        if (!OpenFile(flags))
+        if (!OpenFile())
             return false;
     }
     KMoxFileReader& reader = *state_->reader;

@@ -71,7 +71,9 @@ protected:
 private:
     bool IsNativeFormat() const;
     // Initialize steps from the empty-name check to the camera resolution.
-    bool OpenFile(int flagsForReader);
+    bool OpenFile();
+    // The caller's settings, or settings of the importer's own.
+    void UseSettings(KMoxIOSettings* settings);
     bool EnsureTakesRead();
     // Fetches the take list once; false for a non-native reader or when fetching fails.
     bool TakesReady();

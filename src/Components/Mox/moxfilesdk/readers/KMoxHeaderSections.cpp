@@ -6,6 +6,7 @@
 #include "core/KMoxTakeSummary.h"
 #include "core/KMoxThumbnail.h"
 #include "io/KMoxIOSettings.h"
+#include "io/KMoxNativeReaderOptions.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 #include "readers/KMoxPropertyBlock.h"
@@ -148,7 +149,7 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
 {
     takes.clear();
     if (context.settings)
-        context.settings->SetString(kCurrentTakeName, "");
+        context.settings->SetString(KMoxNativeReaderOptions::CurrentTakeName, "");
     if (!file.BeginField("Takes"))
         return;
     KString current;
@@ -157,7 +158,7 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
     {
         current = file.ReadStringField("Current", "");
         if (context.settings)
-            context.settings->SetString(kCurrentTakeName, current.View());
+            context.settings->SetString(KMoxNativeReaderOptions::CurrentTakeName, current.View());
         const bool newFormat = file.FileVersion() >= 2000;
         while (file.BeginField("Take"))
         {
@@ -202,7 +203,7 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
     }
     file.EndField();
     if (!currentFound && context.settings)
-        context.settings->SetString(kCurrentTakeName,
+        context.settings->SetString(KMoxNativeReaderOptions::CurrentTakeName,
                                     takes.empty() ? std::string_view() : takes[0]->name.View());
 }
 
@@ -212,8 +213,10 @@ void ReadFileOptions(KMoxFile& file, const Context& context, const KString& main
     file.RewindLevel();
     if (context.settings)
     {
-        context.settings->SetBool(kPasswordEnable, file.HasNodeIdentifier());
-        context.settings->SetInt(kModelCount, file.FieldInstanceCount("Model"));
+        context.settings->SetBool(KMoxNativeReaderOptions::PasswordEnable,
+                                  file.HasNodeIdentifier());
+        context.settings->SetInt(KMoxNativeReaderOptions::ModelCount,
+                                 file.FieldInstanceCount("Model"));
         while (file.BeginField("Model"))
         {
             const KString name = file.NextString();
@@ -222,11 +225,12 @@ void ReadFileOptions(KMoxFile& file, const Context& context, const KString& main
             const KString shortName = colon == KString::npos ? name : name.Mid(colon + 1);
             if (shortName.Find("~moxexport~") == 0)
             {
-                context.settings->SetBool(kTemplate, true);
+                context.settings->SetBool(KMoxNativeReaderOptions::Template, true);
                 break;
             }
         }
-        context.settings->SetInt(kDeviceCount, file.FieldInstanceCount("Device"));
+        context.settings->SetInt(KMoxNativeReaderOptions::DeviceCount,
+                                 file.FieldInstanceCount("Device"));
     }
     ReadTakes(file, context, mainFolder, takes);
     file.RewindLevel();
@@ -262,12 +266,12 @@ struct SummaryCount
     const char* option;
 };
 constexpr SummaryCount kSummaryCounts[] = {
-    {"Model", "Import|AdvOptGrp|FileFormat|Mox|Model_Count"},
-    {"Device", "Import|AdvOptGrp|FileFormat|Mox|Device_Count"},
-    {"Character", "Import|AdvOptGrp|FileFormat|Mox|Character_Count"},
-    {"Actor", "Import|AdvOptGrp|FileFormat|Mox|Actor_Count"},
-    {"Constraint", "Import|AdvOptGrp|FileFormat|Mox|Constraint_Count"},
-    {"Media", "Import|AdvOptGrp|FileFormat|Mox|Media_Count"},
+    {"Model", KMoxNativeReaderOptions::ModelCount},
+    {"Device", KMoxNativeReaderOptions::DeviceCount},
+    {"Character", KMoxNativeReaderOptions::CharacterCount},
+    {"Actor", KMoxNativeReaderOptions::ActorCount},
+    {"Constraint", KMoxNativeReaderOptions::ConstraintCount},
+    {"Media", KMoxNativeReaderOptions::MediaCount},
 };
 
 bool HasPositiveItem(const KMoxContentCounts& counts, const char* name)
@@ -308,8 +312,8 @@ bool ReadSummary(KMoxFile& file, const Context& context, const KString& mainFold
     const bool password = file.ReadBoolField("PasswordProtection", false);
     if (context.settings)
     {
-        context.settings->SetBool(kTemplate, isTemplate);
-        context.settings->SetBool(kPasswordEnable, password);
+        context.settings->SetBool(KMoxNativeReaderOptions::Template, isTemplate);
+        context.settings->SetBool(KMoxNativeReaderOptions::PasswordEnable, password);
     }
     if (file.BeginField("ContentCount"))
     {
@@ -377,15 +381,18 @@ bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes
     const auto option = [&](const char* path, bool fallback)
     { return context.settings ? context.settings->GetBool(path, fallback) : fallback; };
     const KString current =
-        context.settings ? context.settings->GetString(kCurrentTakeName, KString()) : KString();
+        context.settings
+            ? context.settings->GetString(KMoxNativeReaderOptions::CurrentTakeName, KString())
+            : KString();
     return file.AppendSection(
         [&](KMoxFile& out)
         {
             out.BeginFieldWrite("Summary");
             out.BeginBlockWrite();
             out.WriteIntField("Version", 101);
-            out.WriteBoolField("Template", option(kTemplate, false));
-            out.WriteBoolField("PasswordProtection", option(kPasswordEnable, false));
+            out.WriteBoolField("Template", option(KMoxNativeReaderOptions::Template, false));
+            out.WriteBoolField("PasswordProtection",
+                               option(KMoxNativeReaderOptions::PasswordEnable, false));
             out.BeginFieldWrite("ContentCount");
             out.BeginBlockWrite();
             out.WriteIntField("Version", 100);

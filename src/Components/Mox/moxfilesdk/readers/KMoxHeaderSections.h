@@ -25,12 +25,6 @@ using TakeList = std::vector<std::unique_ptr<KMoxTakeSummary>>;
 
 namespace headersections
 {
-inline constexpr const char* kCurrentTakeName = "Import|AdvOptGrp|FileFormat|Mox|Current_Take_Name";
-inline constexpr const char* kPasswordEnable = "Import|AdvOptGrp|FileFormat|Mox|Password_Enable";
-inline constexpr const char* kTemplate = "Import|AdvOptGrp|FileFormat|Mox|Template";
-inline constexpr const char* kModelCount = "Import|AdvOptGrp|FileFormat|Mox|Model_Count";
-inline constexpr const char* kDeviceCount = "Import|AdvOptGrp|FileFormat|Mox|Device_Count";
-
 struct Context
 {
     KMoxObjectManager& manager;
