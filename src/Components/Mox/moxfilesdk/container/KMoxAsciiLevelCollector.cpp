@@ -1,6 +1,9 @@
 #include "container/KMoxAsciiLevelCollector.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -10,6 +13,24 @@ namespace moxsdk_2012_0
 namespace
 {
 constexpr std::size_t kChunkSize = 1 << 16;
+
+// The bytes that change the collector's state outside quotes and comments.
+constexpr std::array<bool, 256> MakeStops()
+{
+    std::array<bool, 256> stops{};
+    for (const char c : {'"', '{', '}', '@', ';', '\n'})
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> kStops = MakeStops();
+
+bool AllBlank(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r')
+            return false;
+    return true;
+}
 
 void AppendReference(std::string& text, std::uint64_t offset)
 {
@@ -22,19 +43,23 @@ void AppendReference(std::string& text, std::uint64_t offset)
 } // namespace
 
 bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect mode,
-                       std::string& text)
+                       std::string& text, std::uint64_t sizeHint)
 {
     text.clear();
+    if (sizeHint > 0)
+        text.reserve(static_cast<std::size_t>(std::min(sizeHint, kMaxAsciiReserve)));
     if (start > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
         !stream.Seek(static_cast<std::int64_t>(start), KMoxSeekOrigin::Begin))
         return false;
-    const std::size_t cap =
-        mode == KMoxAsciiCollect::UpToFirstBlock ? kMaxAsciiProbeText : kMaxAsciiLevelText;
+    const bool probe = mode == KMoxAsciiCollect::UpToFirstBlock;
+    const std::size_t cap = probe ? kMaxAsciiProbeText : kMaxAsciiLevelText;
     std::vector<char> chunk(kChunkSize);
     std::uint64_t chunkOffset = start;
-    bool lineStart = true;
     bool inQuotes = false;
     bool inComment = false;
+    // Whether the line that runs into the current chunk has held only blanks so far; a
+    // semicolon starts a comment only there.
+    bool carriedBlank = true;
     // Nesting below this level; its text is skipped, braces inside quotes do not count.
     std::uint64_t depth = 0;
 
@@ -43,65 +68,73 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
         const std::size_t n = stream.Read(chunk.data(), chunk.size());
         if (n == 0)
             return !stream.HasError();
-        const char* const bytes = chunk.data();
+        const char* const b = chunk.data();
+        std::size_t i = 0;
         std::size_t runStart = 0;
-        auto flush = [&](std::size_t end)
-        {
-            if (depth == 0 && !inComment && end > runStart)
-                text.append(bytes + runStart, end - runStart);
+        // Start of the current line in this chunk; npos when it began in an earlier chunk.
+        std::size_t lineBegin = std::string::npos;
+        const auto flush = [&](std::size_t end) {
+            if (depth == 0 && end > runStart)
+                text.append(b + runStart, end - runStart);
         };
-        for (std::size_t i = 0; i < n; ++i)
+        while (i < n)
         {
-            const char c = bytes[i];
             if (inComment)
             {
-                if (c == '\n')
+                const void* lf = std::memchr(b + i, '\n', n - i);
+                if (!lf)
                 {
-                    inComment = false;
-                    lineStart = true;
-                    runStart = i + 1;
+                    i = n;
+                    break;
                 }
+                i = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+                inComment = false;
+                lineBegin = i;
+                runStart = i;
                 continue;
             }
             if (inQuotes)
             {
-                if (c == '"')
-                    inQuotes = false;
+                // Quoted texts are short; a plain loop beats a library call here.
+                while (i < n && b[i] != '"')
+                    ++i;
+                if (i == n)
+                    break;
+                ++i;
+                inQuotes = false;
                 continue;
             }
-            switch (c)
+            while (i < n && !kStops[static_cast<unsigned char>(b[i])])
+                ++i;
+            if (i == n)
+                break;
+            switch (b[i])
             {
             case '\n':
-                lineStart = true;
+                lineBegin = i + 1;
                 break;
-            case ' ':
-            case '\t':
-            case '\r':
+            case '"':
+                inQuotes = true;
                 break;
             case ';':
-                if (lineStart)
+                if (lineBegin == std::string::npos ? carriedBlank && AllBlank(b, b + i)
+                                                   : AllBlank(b + lineBegin, b + i))
                 {
                     flush(i);
                     inComment = true;
                 }
                 break;
-            case '"':
-                lineStart = false;
-                inQuotes = true;
-                break;
             case '{':
-                lineStart = false;
                 if (depth == 0)
                 {
                     flush(i);
                     AppendReference(text, chunkOffset + i + 1);
-                    if (mode == KMoxAsciiCollect::UpToFirstBlock)
+                    if (probe)
                         return true;
                 }
                 ++depth;
                 break;
             case '}':
-                lineStart = false;
                 if (depth == 0)
                 {
                     flush(i);
@@ -110,9 +143,8 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 if (--depth == 0)
                     runStart = i + 1;
                 break;
-            case '@':
+            default:
                 // Only references end with an at sign in the collected text.
-                lineStart = false;
                 if (depth == 0)
                 {
                     flush(i);
@@ -120,15 +152,16 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                     runStart = i + 1;
                 }
                 break;
-            default:
-                lineStart = false;
-                break;
             }
+            ++i;
         }
-        flush(n);
+        if (!inComment)
+            flush(n);
+        carriedBlank = lineBegin == std::string::npos ? carriedBlank && AllBlank(b, b + n)
+                                                      : AllBlank(b + lineBegin, b + n);
         chunkOffset += n;
         if (text.size() > cap)
-            return mode == KMoxAsciiCollect::UpToFirstBlock;
+            return probe;
     }
 }
 

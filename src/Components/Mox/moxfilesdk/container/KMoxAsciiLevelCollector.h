@@ -21,11 +21,14 @@ enum class KMoxAsciiCollect
 
 // Longest level text kept; the value slices of a level are 32-bit.
 inline constexpr std::size_t kMaxAsciiLevelText = 0x7FFFFFFF;
+inline constexpr std::uint64_t kMaxAsciiReserve = 256u << 20;
 // UpToFirstBlock stops here when no block has begun.
 inline constexpr std::size_t kMaxAsciiProbeText = 1 << 20;
 
-// False on a read error or a level text beyond kMaxAsciiLevelText.
+// False on a read error or a level text beyond kMaxAsciiLevelText. sizeHint, when not 0, is
+// how large the text may grow (a section's top level: the rest of the file); room for it is
+// set aside up to kMaxAsciiReserve so that a large level is not copied while it grows.
 bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect mode,
-                       std::string& text);
+                       std::string& text, std::uint64_t sizeHint = 0);
 
 } // namespace moxsdk_2012_0

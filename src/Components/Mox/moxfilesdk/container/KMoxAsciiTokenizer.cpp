@@ -2,6 +2,7 @@
 
 #include "container/KMoxTextNumber.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -11,16 +12,24 @@ namespace moxsdk_2012_0
 namespace
 {
 
-bool IsSeparator(char c)
+constexpr std::array<bool, 256> MakeTable(std::string_view chars)
 {
-    return c == ',' || c == ':' || c == '@' || c == '\n' || c == '\r' || c == ' ' || c == '\t' ||
-           c == '\0';
+    std::array<bool, 256> table{};
+    for (const char c : chars)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
 }
 
+// Outside quotes a token ends at any of these; runs of them separate tokens.
+constexpr std::array<bool, 256> kSeparator = MakeTable({",:@\n\r \t\0", 9});
+// A double quote also ends an unquoted token, since it opens a quoted one.
+constexpr std::array<bool, 256> kValueEnd = MakeTable({",:@\n\r \t\0\"", 10});
 // A name's colon must come before any of these.
-bool IsNameStop(char c)
+constexpr std::array<bool, 256> kNameStop = MakeTable(":\",@\n\r");
+
+bool IsSeparator(char c)
 {
-    return c == ':' || c == '"' || c == ',' || c == '@' || c == '\n' || c == '\r';
+    return kSeparator[static_cast<unsigned char>(c)];
 }
 
 class Tokenizer
@@ -43,9 +52,10 @@ public:
             }
             if (s_[pos] == '"')
             {
-                const char* close =
-                    static_cast<const char*>(std::memchr(s_ + pos + 1, '"', n_ - pos - 1));
-                const std::size_t end = close ? static_cast<std::size_t>(close - s_) : n_;
+                // Quoted texts are short; a plain loop beats a library call here.
+                std::size_t end = pos + 1;
+                while (end < n_ && s_[end] != '"')
+                    ++end;
                 const std::size_t begin = pos + 1;
                 if (end - begin > kMaxAsciiToken)
                     return false;
@@ -75,7 +85,7 @@ public:
                 continue;
             }
             std::size_t end = pos;
-            while (end < n_ && !IsSeparator(s_[end]) && s_[end] != '"')
+            while (end < n_ && !kValueEnd[static_cast<unsigned char>(s_[end])])
                 ++end;
             if (end - pos > kMaxAsciiToken)
                 return false;
@@ -98,7 +108,7 @@ private:
         if (pos > stop_ || !stopValid_)
         {
             stop_ = pos;
-            while (stop_ < n_ && !IsNameStop(s_[stop_]))
+            while (stop_ < n_ && !kNameStop[static_cast<unsigned char>(s_[stop_])])
                 ++stop_;
             stopValid_ = true;
         }
@@ -107,32 +117,35 @@ private:
 
     void BeginInstance(std::string_view name)
     {
-        KMoxFieldInstance& instance = level_.AddInstance(name);
-        instance.firstValue = static_cast<std::uint32_t>(level_.valueTexts.size());
-        field_ = level_.IndexOf(name);
-        instance_ =
-            static_cast<int>(level_.Fields()[static_cast<std::size_t>(field_)].instances.size()) -
-            1;
+        const int field = level_.AddInstance(name);
+        // Instances are only added at the end, so this one stays the last of its field until
+        // the next name; its address holds until then too.
+        current_ = &level_.Fields()[static_cast<std::size_t>(field)].instances.back();
+        current_->firstValue = static_cast<std::uint32_t>(level_.valueTexts.size());
     }
 
-    KMoxFieldInstance* Current()
-    {
-        if (field_ < 0)
-            return nullptr;
-        return &level_.Fields()[static_cast<std::size_t>(field_)]
-                    .instances[static_cast<std::size_t>(instance_)];
-    }
+    KMoxFieldInstance* Current() { return current_; }
 
     void AddValue(std::size_t begin, std::size_t end, bool quoted)
     {
         KMoxFieldInstance* instance = Current();
         if (!instance)
             return;
+        // Values move down to follow each other: what lies behind the read position is free,
+        // and names live in their fields.
         std::size_t length = end - begin;
-        if (std::memchr(s_ + begin, '&', length))
-            length = ReplaceEntities(s_ + begin, length);
+        bool ampersand = false;
+        for (std::size_t k = 0; k < length; ++k)
+        {
+            const char c = s_[begin + k];
+            ampersand |= c == '&';
+            s_[written_ + k] = c;
+        }
+        if (ampersand)
+            length = ReplaceEntities(s_ + written_, length);
         level_.valueTexts.push_back(
-            {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length)});
+            {static_cast<std::uint32_t>(written_), static_cast<std::uint32_t>(length)});
+        written_ += length;
         level_.quoted.push_back(quoted);
         ++instance->valueCount;
     }
@@ -169,8 +182,11 @@ private:
     std::size_t n_;
     std::size_t stop_ = 0;
     bool stopValid_ = false;
-    int field_ = -1;
-    int instance_ = -1;
+    KMoxFieldInstance* current_ = nullptr;
+    std::size_t written_ = 0;
+
+public:
+    std::size_t Written() const { return written_; }
 };
 
 } // namespace
@@ -212,7 +228,14 @@ bool TokenizeAsciiLevel(std::string&& text, KMoxLevel& level)
     if (text.size() > 0xFFFFFFFFu)
         return false;
     level.text = std::move(text);
-    return Tokenizer(level).Run();
+    // Typical text holds a value every few bytes; reserving up front saves regrowing copies.
+    level.valueTexts.reserve(level.text.size() / 8 + 1);
+    level.quoted.reserve(level.text.size() / 8 + 1);
+    Tokenizer tokenizer(level);
+    if (!tokenizer.Run())
+        return false;
+    level.text.resize(tokenizer.Written());
+    return true;
 }
 
 } // namespace moxsdk_2012_0

@@ -139,8 +139,13 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
         const std::span<std::uint8_t> name(nameBytes.data(), header.nameLength);
         if (!source.stream.ReadExact(name))
             return false;
-        KMoxFieldInstance& instance = level.AddInstance(
+        const int field = level.AddInstance(
             std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+        KMoxFieldInstance& instance =
+            level.Fields()[static_cast<std::size_t>(field)].instances.back();
+        instance.record = static_cast<std::uint32_t>(level.records.size());
+        KMoxBinaryRecord& record = level.records.emplace_back();
+        record.end = header.endOffset;
 
         if (header.valueCount != 0)
         {
@@ -148,17 +153,15 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
             const std::span<std::uint8_t> list = level.buffer.Take(header.valueListLength, ok);
             if (!ok || !source.stream.ReadExact(list))
                 return false;
-            instance.valueList = list;
+            record.listData = list.data();
+            record.listLength = header.valueListLength;
             instance.firstValue = static_cast<std::uint32_t>(level.valueOffsets.size());
             if (!IndexValueList(list, source.bigEndian, header.valueCount, level.valueOffsets))
                 return false;
             instance.valueCount = header.valueCount;
         }
         if (listEnd < header.endOffset)
-        {
             instance.blockOffset = listEnd;
-            instance.blockEnd = header.endOffset;
-        }
         previousEnd = header.endOffset;
         position = header.endOffset;
     }

@@ -321,7 +321,7 @@ bool KMoxFile::OpenSection(int index)
     {
         auto level = std::make_unique<KMoxLevel>();
         std::uint64_t after = 0;
-        if (!d.ReadLevel(section.start, d.fileSize, {}, *level, after))
+        if (!d.ReadLevel(section.start, d.fileSize, {}, *level, after, true))
             return false;
         if (d.binary && !CheckSectionFooter(d, *level, after, index == LastSectionIndex()))
         {

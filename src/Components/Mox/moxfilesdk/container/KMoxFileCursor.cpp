@@ -60,7 +60,8 @@ std::optional<ValueRef> PeekValue(const KMoxFileImpl& d)
 KMoxBinaryValue BinaryOf(const KMoxFileImpl& d, const ValueRef& v)
 {
     KMoxBinaryValue value;
-    BinaryValueAt(v.instance->valueList, v.level->valueOffsets[v.index], d.bigEndian, value);
+    BinaryValueAt(v.level->ValueListOf(*v.instance), v.level->valueOffsets[v.index], d.bigEndian,
+                  value);
     return value;
 }
 
@@ -378,7 +379,7 @@ std::span<const std::uint8_t> KMoxFile::NextRaw()
     if (!decoded || decoded->empty())
         return {};
     const std::span<std::uint8_t> room =
-        v->instance->DecodedStorage(v->index).Prepare(decoded->size());
+        v->level->DecodedStorage(v->index).Prepare(decoded->size());
     if (room.empty())
         return {};
     std::memcpy(room.data(), decoded->data(), decoded->size());
@@ -392,7 +393,7 @@ template <typename T> bool KMoxFile::NextArrayOf(std::span<const T>& elements)
     const auto v = TakeValue(d);
     if (!v)
         return false;
-    KMoxArrayStorage& storage = v->instance->DecodedStorage(v->index);
+    KMoxArrayStorage& storage = v->level->DecodedStorage(v->index);
     if (d.binary)
     {
         const KMoxBinaryValue value = BinaryOf(d, *v);
@@ -573,7 +574,7 @@ bool KMoxFile::EnterBlock()
     }
     auto child = std::make_unique<KMoxLevel>();
     std::uint64_t after = 0;
-    if (!d.ReadLevel(instance->blockOffset, instance->blockEnd, parent->buffer.Tail(), *child,
+    if (!d.ReadLevel(instance->blockOffset, parent->BlockEndOf(*instance), parent->buffer.Tail(), *child,
                      after))
         return false;
     d.nested.push_back(std::move(child));

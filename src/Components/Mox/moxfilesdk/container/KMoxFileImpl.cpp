@@ -22,7 +22,7 @@ void KMoxFileImpl::SetError(int code, const KString& text)
 
 bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
                              std::span<std::uint8_t> parentTail, KMoxLevel& level,
-                             std::uint64_t& positionAfter)
+                             std::uint64_t& positionAfter, bool sectionTop)
 {
     if (!stream)
         return false;
@@ -35,7 +35,8 @@ bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
     else
     {
         std::string text;
-        ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text) &&
+        const std::uint64_t hint = sectionTop && fileSize > start ? fileSize - start : 0;
+        ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text, hint) &&
              TokenizeAsciiLevel(std::move(text), level);
         positionAfter = start;
     }

@@ -35,9 +35,10 @@ public:
     void SetError(int code, const KString& text);
 
     // Reads one level starting at start: binary up to limit, sharing parentTail; ASCII up to its
-    // closing brace. Reports progress. A failure stores code 0, a cancel code 8.
+    // closing brace. Reports progress. A failure stores code 0, a cancel code 8. sectionTop
+    // tells a section's top level, which may span the rest of the file.
     bool ReadLevel(std::uint64_t start, std::uint64_t limit, std::span<std::uint8_t> parentTail,
-                   KMoxLevel& level, std::uint64_t& positionAfter);
+                   KMoxLevel& level, std::uint64_t& positionAfter, bool sectionTop = false);
 
     // Forgets the stream and every level; the file facts stay for callers to query.
     void ReleaseStream();

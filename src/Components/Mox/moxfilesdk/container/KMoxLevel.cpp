@@ -30,7 +30,7 @@ KMoxField* KMoxLevel::Find(std::string_view name)
     return i < 0 ? nullptr : &fields_[static_cast<std::size_t>(i)];
 }
 
-KMoxFieldInstance& KMoxLevel::AddInstance(std::string_view name)
+int KMoxLevel::AddInstance(std::string_view name)
 {
     int i = IndexOf(name);
     if (i < 0)
@@ -47,7 +47,8 @@ KMoxFieldInstance& KMoxLevel::AddInstance(std::string_view name)
             index_.emplace(fields_.back().name, static_cast<std::uint32_t>(i));
         }
     }
-    return fields_[static_cast<std::size_t>(i)].instances.emplace_back();
+    fields_[static_cast<std::size_t>(i)].instances.emplace_back();
+    return i;
 }
 
 KMoxFieldInstance* KMoxLevel::CurrentInstance()

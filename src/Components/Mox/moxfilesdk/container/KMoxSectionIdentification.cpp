@@ -25,7 +25,7 @@ std::optional<KMoxBinaryValue> FirstValue(const KMoxFileImpl& impl, const KMoxLe
     const KMoxFieldInstance& instance = field->instances.front();
     KMoxBinaryValue value;
     if (instance.valueCount == 0 ||
-        !BinaryValueAt(instance.valueList, top.valueOffsets[instance.firstValue], impl.bigEndian,
+        !BinaryValueAt(top.ValueListOf(instance), top.valueOffsets[instance.firstValue], impl.bigEndian,
                        value))
         return KMoxBinaryValue{};
     return value;
