@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 namespace moxsdk_2012_0
@@ -46,11 +45,8 @@ bool KMoxPluginContainer::LoadPlugin(const std::string& utf8Path)
 std::int32_t KMoxPluginContainer::LoadPluginsFromFolder(const std::string& utf8Folder,
                                                         std::string_view extension)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path folder(std::u8string(utf8Folder.begin(), utf8Folder.end()));
-    fs::directory_iterator it(folder, error);
-    if (error)
+    std::vector<std::string> names;
+    if (!platform::ListDirectory(utf8Folder, names))
     {
         lastError_ = "Directory ";
         lastError_ += utf8Folder;
@@ -58,18 +54,13 @@ std::int32_t KMoxPluginContainer::LoadPluginsFromFolder(const std::string& utf8F
         return -1;
     }
     std::vector<std::string> candidates;
-    for (; it != fs::directory_iterator(); it.increment(error))
+    for (const std::string& name : names)
     {
-        if (error)
-            break;
-        const std::u8string name = it->path().filename().u8string();
-        const std::string text(name.begin(), name.end());
-        const auto dot = text.rfind('.');
+        const auto dot = name.rfind('.');
         if (dot == std::string::npos ||
-            !EqualsNoCase(std::string_view(text).substr(dot + 1), extension))
+            !EqualsNoCase(std::string_view(name).substr(dot + 1), extension))
             continue;
-        const std::u8string full = it->path().u8string();
-        candidates.emplace_back(full.begin(), full.end());
+        candidates.push_back(utf8Folder + platform::PathSeparator() + name);
     }
     // Directory order differs between systems; loading in name order keeps runs repeatable.
     std::sort(candidates.begin(), candidates.end());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moxsdk_2012_0::platform
 {
@@ -52,6 +53,9 @@ FileStat StatFile(const std::string& utf8Path);
 bool RemoveFile(const std::string& utf8Path);
 bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8);
 bool RemoveDirectoryTree(const std::string& utf8Path);
+// The names (not paths) of the entries of a folder, without "." and ".."; false when the
+// folder cannot be read.
+bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names);
 bool TruncateFile(std::FILE* file, std::uint64_t length);
 // 64-bit seek and tell: scene files may exceed 2 GB.
 int Seek64(std::FILE* file, std::int64_t offset, int origin);

@@ -294,6 +294,21 @@ bool RemoveDirectoryTree(const std::string& utf8Path)
     return ::rmdir(utf8Path.c_str()) == 0 && ok;
 }
 
+bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir(utf8Path.c_str());
+    if (!dir)
+        return false;
+    while (dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool TruncateFile(std::FILE* file, std::uint64_t length)
 {
     if (!file || std::fflush(file) != 0)

@@ -157,6 +157,22 @@ bool RemoveDirectoryTree(const std::string& utf8Path)
     return RemoveDirectoryW(dir.c_str()) != 0 && ok;
 }
 
+bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
+{
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((Wide(utf8Path) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do
+    {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Utf16ToUtf8(std::u16string(name.begin(), name.end())));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
 bool TruncateFile(std::FILE* file, std::uint64_t length)
 {
     if (!file || std::fflush(file) != 0)
@@ -274,7 +290,12 @@ bool Thread::IsRunning() const
 
 void* LoadModule(const std::string& utf8Path)
 {
-    return reinterpret_cast<void*>(LoadLibraryW(Wide(utf8Path).c_str()));
+    // A broken or missing module must not make Windows show a dialog in Explorer.
+    DWORD previous = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+    HMODULE module = LoadLibraryW(Wide(utf8Path).c_str());
+    SetThreadErrorMode(previous, nullptr);
+    return reinterpret_cast<void*>(module);
 }
 
 void* ModuleSymbol(void* module, const char* name)
