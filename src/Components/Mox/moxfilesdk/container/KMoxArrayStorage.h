@@ -2,9 +2,10 @@
 // The elements of an array value once decoded: one block, aligned for any element kind, that
 // keeps its capacity for the next array read into it.
 
+#include "core/MoxMemory.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -19,7 +20,7 @@ public:
     {
         if (size > capacity_ || !block_)
         {
-            block_.reset(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+            block_.reset(static_cast<std::uint8_t*>(MoxAlloc(size)));
             capacity_ = block_ ? size : 0;
             if (!block_)
                 return {};
@@ -36,7 +37,7 @@ public:
 private:
     struct FreeDeleter
     {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(std::uint8_t* p) const { MoxFree(p); }
     };
     std::unique_ptr<std::uint8_t, FreeDeleter> block_;
     std::size_t capacity_ = 0;

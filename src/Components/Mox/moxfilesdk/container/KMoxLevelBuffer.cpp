@@ -5,7 +5,7 @@ namespace moxsdk_2012_0
 
 bool KMoxLevelBuffer::Own(std::size_t size)
 {
-    owned_.reset(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+    owned_.reset(static_cast<std::uint8_t*>(MoxAlloc(size)));
     if (!owned_)
         return false;
     space_ = std::span<std::uint8_t>(owned_.get(), size);
@@ -34,7 +34,7 @@ std::span<std::uint8_t> KMoxLevelBuffer::Take(std::size_t size, bool& ok)
         ok = true;
         return part;
     }
-    Block block(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+    Block block(static_cast<std::uint8_t*>(MoxAlloc(size)));
     if (!block)
         return {};
     std::span<std::uint8_t> part(block.get(), size);

@@ -3,9 +3,10 @@
 // also serves its nested levels (each borrows the unused tail of its parent's block); a larger
 // level allocates each value list on its own.
 
+#include "core/MoxMemory.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -29,7 +30,7 @@ public:
 private:
     struct FreeDeleter
     {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(std::uint8_t* p) const { MoxFree(p); }
     };
     using Block = std::unique_ptr<std::uint8_t, FreeDeleter>;
 

@@ -1,5 +1,7 @@
 #include "core/KMoxContentCounts.h"
 
+#include "core/MoxMemory.h"
+
 #include <memory>
 #include <new>
 
@@ -46,6 +48,8 @@ std::int32_t KMoxContentCounts::InsertItem(std::int32_t position, std::string_vi
     // Both arrays get their room first, so that neither insertion below can fail and the two
     // never differ in length.
     if (!names_.EnsureRoomForOne() || !counts_.EnsureRoomForOne())
+        return -1;
+    if (!MoxAllocationAllowed(sizeof(KString)))
         return -1;
     std::unique_ptr<KString> copy(new (std::nothrow) KString(name));
     if (!copy)

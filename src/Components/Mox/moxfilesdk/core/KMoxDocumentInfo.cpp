@@ -2,6 +2,7 @@
 
 #include "core/KMoxDateTime.h"
 #include "core/KMoxThumbnail.h"
+#include "core/MoxMemory.h"
 
 #include <new>
 
@@ -17,6 +18,8 @@ KMoxDocumentInfo::KMoxDocumentInfo(std::string_view name) : KMoxObject(name)
 KMoxObject* KMoxDocumentInfo::Construct(KMoxObjectManager&, const char* name,
                                         const KMoxObject* source)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxDocumentInfo)))
+        return nullptr;
     auto* info = new (std::nothrow) KMoxDocumentInfo(name ? name : "");
     if (info && source)
         info->Copy(*source);

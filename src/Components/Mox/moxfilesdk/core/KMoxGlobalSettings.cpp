@@ -1,5 +1,6 @@
 #include "core/KMoxGlobalSettings.h"
 
+#include "core/MoxMemory.h"
 #include "core/TimeModeTable.h"
 
 #include <new>
@@ -16,6 +17,8 @@ KMoxGlobalSettings::KMoxGlobalSettings(std::string_view name) : KMoxObject(name)
 KMoxObject* KMoxGlobalSettings::Construct(KMoxObjectManager&, const char* name,
                                           const KMoxObject* source)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxGlobalSettings)))
+        return nullptr;
     auto* settings = new (std::nothrow) KMoxGlobalSettings(name ? name : "");
     if (settings && source)
         settings->Copy(*source);

@@ -1,5 +1,7 @@
 #include "core/KMoxThumbnail.h"
 
+#include "core/MoxMemory.h"
+
 #include <cstring>
 #include <new>
 
@@ -14,6 +16,8 @@ KMoxThumbnail::KMoxThumbnail(std::string_view name) : KMoxObject(name)
 
 KMoxObject* KMoxThumbnail::Construct(KMoxObjectManager&, const char* name, const KMoxObject* source)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxThumbnail)))
+        return nullptr;
     auto* thumbnail = new (std::nothrow) KMoxThumbnail(name ? name : "");
     if (!thumbnail)
         return nullptr;

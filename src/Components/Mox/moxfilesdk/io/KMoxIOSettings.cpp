@@ -1,5 +1,6 @@
 #include "io/KMoxIOSettings.h"
 
+#include "core/MoxMemory.h"
 #include "io/KMoxFormatRegistry.h"
 #include "io/KMoxObjectManager.h"
 
@@ -29,6 +30,8 @@ KMoxIOSettings::KMoxIOSettings(std::string_view name) : KMoxObject(name)
 KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* name,
                                       const KMoxObject* source)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxIOSettings)))
+        return nullptr;
     auto* settings = new (std::nothrow) KMoxIOSettings(name ? name : "");
     if (!settings)
         return nullptr;

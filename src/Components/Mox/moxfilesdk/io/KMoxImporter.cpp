@@ -3,6 +3,7 @@
 #include "container/KMoxStream.h"
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxTakeSummary.h"
+#include "core/MoxMemory.h"
 #include "io/KMoxFormatRegistry.h"
 #include "io/KMoxIOSettings.h"
 #include "io/KMoxLibraryClasses.h"
@@ -41,6 +42,8 @@ KMoxImporter::~KMoxImporter() = default;
 
 KMoxObject* KMoxImporter::Construct(KMoxObjectManager& manager, const char* name, const KMoxObject*)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxImporter)))
+        return nullptr;
     return new (std::nothrow) KMoxImporter(manager, name ? name : "");
 }
 

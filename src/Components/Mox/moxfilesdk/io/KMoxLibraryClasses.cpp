@@ -5,6 +5,7 @@
 #include "core/KMoxGlobalSettings.h"
 #include "core/KMoxObject.h"
 #include "core/KMoxThumbnail.h"
+#include "core/MoxMemory.h"
 #include "io/KMoxIOSettings.h"
 #include "io/KMoxLogMessageKinds.h"
 
@@ -141,6 +142,8 @@ bool gRegistered = false;
 
 KMoxObject* ConstructPlain(KMoxObjectManager&, const char* name, const KMoxObject* source)
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxObject)))
+        return nullptr;
     auto* object = new (std::nothrow) KMoxObject(name ? name : "");
     if (object && source)
         object->Copy(*source);

@@ -3,6 +3,7 @@
 #include "core/KMoxClassRegistry.h"
 #include "core/KMoxDataType.h"
 #include "core/KMoxObject.h"
+#include "core/MoxMemory.h"
 #include "io/KMoxFormatRegistry.h"
 #include "io/KMoxLibraryClasses.h"
 #include "io/KMoxLibraryContainer.h"
@@ -40,6 +41,8 @@ constexpr KindClass kKindClasses[] = {
 
 KMoxObjectManager* KMoxObjectManager::Create()
 {
+    if (!MoxAllocationAllowed(sizeof(KMoxObjectManager)))
+        return nullptr;
     return new (std::nothrow) KMoxObjectManager();
 }
 

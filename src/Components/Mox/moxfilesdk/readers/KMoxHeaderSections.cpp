@@ -378,6 +378,10 @@ bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes
     if (!file.IsBinary() || file.IsEncrypted() || !file.IsUpdateAccess() ||
         file.CurrentSectionIndex() >= 0)
         return false;
+    // Without the settings (out of memory) the current take, the counts and the flags are
+    // unknown, and a summary that says otherwise would stay in the file for good.
+    if (!context.settings)
+        return false;
     const auto option = [&](const char* path, bool fallback)
     { return context.settings ? context.settings->GetBool(path, fallback) : fallback; };
     const KString current =

@@ -1,6 +1,7 @@
 #include "readers/KMoxNativeSceneReader.h"
 
 #include "core/KMoxTakeSummary.h"
+#include "core/MoxMemory.h"
 #include "io/KMoxImporter.h"
 
 #include <new>
@@ -115,19 +116,27 @@ bool ProbeMatches(KMoxObjectManager& manager, KMoxImporter& importer, int reader
     probe.CloseFile();
     return matches(major);
 }
+
+template <class Reader>
+KMoxFileReader* NewReader(KMoxObjectManager& manager, KMoxImporter* importer, int readerId)
+{
+    if (!MoxAllocationAllowed(sizeof(Reader)))
+        return nullptr;
+    return new (std::nothrow) Reader(manager, importer, readerId);
+}
 } // namespace
 
 KMoxFileReader* CreateNativeMoxReader(KMoxObjectManager& manager, KMoxImporter& importer,
                                       std::int32_t, std::int32_t readerId)
 {
     if (importer.GetFileName().IsEmpty() && !importer.GetSourceStream())
-        return new (std::nothrow) KMoxReaderV7(manager, &importer, readerId);
+        return NewReader<KMoxReaderV7>(manager, &importer, readerId);
     if (ProbeMatches<KMoxReaderV5>(manager, importer, readerId, [](int m) { return m < 6; }))
-        return new (std::nothrow) KMoxReaderV5(manager, &importer, readerId);
+        return NewReader<KMoxReaderV5>(manager, &importer, readerId);
     if (ProbeMatches<KMoxReaderV6>(manager, importer, readerId, [](int m) { return m == 6; }))
-        return new (std::nothrow) KMoxReaderV6(manager, &importer, readerId);
+        return NewReader<KMoxReaderV6>(manager, &importer, readerId);
     if (ProbeMatches<KMoxReaderV7>(manager, importer, readerId, [](int m) { return m == 7; }))
-        return new (std::nothrow) KMoxReaderV7(manager, &importer, readerId);
+        return NewReader<KMoxReaderV7>(manager, &importer, readerId);
     return nullptr;
 }
 
