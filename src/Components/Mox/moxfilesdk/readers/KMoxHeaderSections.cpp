@@ -12,6 +12,7 @@
 #include "readers/KMoxPropertyBlock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace moxsdk_2012_0
@@ -39,6 +40,22 @@ TimeSpan ReadTimeSpanField(KMoxFile& file, const char* name)
     return span;
 }
 
+// Windows opens its devices under these names in any folder and with any extension; "CON"
+// would wait for console input.
+bool IsWindowsDeviceName(std::string_view part)
+{
+    const std::string_view stem = part.substr(0, part.find('.'));
+    const size_t end = stem.find_last_not_of(' ');
+    std::string upper(stem.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$")
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '0' && upper[3] <= '9';
+}
+
 // A take file must stay inside the main file's folder: a scene from a stranger must not make
 // the reader open files elsewhere on the machine.
 bool ResolveTakeFile(const KString& mainFolder, const KString& name, std::string& path)
@@ -57,6 +74,8 @@ bool ResolveTakeFile(const KString& mainFolder, const KString& name, std::string
         const std::string_view part = text.substr(start, end - start);
         if (part.find_first_not_of(". ") == std::string_view::npos &&
             std::count(part.begin(), part.end(), '.') >= 2)
+            return false;
+        if (IsWindowsDeviceName(part))
             return false;
         start = end + 1;
     }
@@ -381,6 +400,10 @@ bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes
     // Without the settings (out of memory) the current take, the counts and the flags are
     // unknown, and a summary that says otherwise would stay in the file for good.
     if (!context.settings)
+        return false;
+    // A read that failed on the way (a damaged level, a disk that refused a seek) leaves the
+    // take list short; written down, the loss would outlive the failure.
+    if (file.LastErrorCode() != KMoxFileError::None)
         return false;
     const auto option = [&](const char* path, bool fallback)
     { return context.settings ? context.settings->GetBool(path, fallback) : fallback; };

@@ -332,6 +332,7 @@ TEST_F(HeaderReading, TakeFilesAreOpenedOnlyInsideTheMainFilesFolder)
 #ifndef _WIN32
     // On POSIX this is an ordinary name; opening it would still mean following a drive letter.
     WriteTakeFile((main / "C:outside.mox").string(), "from drive letter");
+    WriteTakeFile((main / "sub" / "con.mox").string(), "from a device name");
 #endif
     const struct
     {
@@ -348,6 +349,7 @@ TEST_F(HeaderReading, TakeFilesAreOpenedOnlyInsideTheMainFilesFolder)
         {"drive letter", "C:outside.mox", "inline"},
         {"parent folder with a trailing blank", ".. /outside.mox", "inline"},
         {"another stream of a file", "take.mox:hidden", "inline"},
+        {"a device name", "sub/con.mox", "inline"},
         {"missing file", "missing.mox", "inline"},
     };
     for (const auto& c : cases)
