@@ -397,6 +397,27 @@ std::string TemporaryPathBeside(const std::string& out)
     return out + suffix;
 }
 
+// Where rename does not replace an existing file: the old file is moved aside first and put
+// back when the new one cannot take its place. Empty text when the new file is in place, else
+// why not.
+std::string ReplaceThroughAside(const std::string& temporary, const std::string& out)
+{
+    const std::string cannot = "the finished file cannot be moved into place";
+    const std::string aside = out + ".replaced";
+    const platform::FileStat target = platform::StatFile(out);
+    if (!target.exists || target.isDirectory || platform::StatFile(aside).exists ||
+        !platform::RenameFile(out, aside))
+        return cannot;
+    if (!platform::RenameFile(temporary, out))
+    {
+        if (!platform::RenameFile(aside, out))
+            return cannot + "; the old file is now " + aside;
+        return cannot;
+    }
+    platform::RemoveFile(aside);
+    return {};
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "moxconvert: %s\n", message.c_str());
@@ -468,7 +489,8 @@ int main(int argc, char** argv)
     CapturingHeader header;
     if (!platform::StatFile(options.in).exists)
         return Fail("cannot read " + options.in + ": no such file");
-    if (!in.OpenRead(KString(options.in), false, false, &header))
+    // A part of the header that could not be read leaves an error behind an open that worked.
+    if (!in.OpenRead(KString(options.in), false, false, &header) || in.LastErrorCode() != -1)
         return Fail("cannot read " + options.in + ": " + in.LastErrorText().Str());
 
     const bool binary = options.encoding < 0 ? in.IsBinary() : options.encoding == 1;
@@ -528,13 +550,10 @@ int main(int argc, char** argv)
 
     if (ok && !platform::RenameFile(temporary, options.out))
     {
-        // Where rename does not replace an existing file, remove it first.
-        ok = platform::StatFile(options.out).exists &&
-             !platform::StatFile(options.out).isDirectory && platform::RemoveFile(options.out) &&
-             platform::RenameFile(temporary, options.out);
+        const std::string problem = ReplaceThroughAside(temporary, options.out);
+        ok = problem.empty();
         if (!ok)
-            failure.text =
-                "cannot write " + options.out + ": the finished file cannot be moved into place";
+            failure.text = "cannot write " + options.out + ": " + problem;
     }
     if (!ok)
     {

@@ -273,6 +273,10 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
         d.sections = WalkFooters(*stream, d.bigEndian, d.fileSize, first);
     else
         d.sections.assign(1, first);
+    // A refused read makes a missing header extension or section look absent, not lost.
+    if (stream->ReadFailed())
+        return fail(KMoxFileError::ReadError,
+                    KString(KMoxFileError::Text(KMoxFileError::ReadError)) + " " + d.fullPath);
 
     // 7.
     if (openFirstSection && !OpenSection(0))

@@ -42,7 +42,7 @@ bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
     }
     if (!ok)
     {
-        SetError(KMoxFileError::Corrupted);
+        SetError(stream->ReadFailed() ? KMoxFileError::ReadError : KMoxFileError::Corrupted);
         return false;
     }
     if (progressHook)

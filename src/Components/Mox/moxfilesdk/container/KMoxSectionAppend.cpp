@@ -202,20 +202,36 @@ void AppendOnClose(KMoxFile& file, KMoxFileImpl& d)
     const KMoxLevel& top = *d.cachedTop;
     if (top.Find("FileId") || top.Find("Source") || top.Find("CreationTime"))
         return;
-    // The section must end the file with its null record: that record is replaced.
+    // The section must end the file with its null record: that record is replaced. A file
+    // without one is left alone; one the disk does not let us look at or cut back is left alone
+    // too, but says why.
     const std::int64_t size = d.stream->Size();
+    if (size < 0)
+    {
+        Refuse(d, KMoxFileError::ReadError, "its length cannot be told");
+        return;
+    }
     RestorePoint point;
     if (size < static_cast<std::int64_t>(bf::kHeaderSize + bf::kNullRecordSize))
         return;
     point.size = static_cast<std::uint64_t>(size);
     point.writeFrom = point.size - bf::kNullRecordSize;
     point.overwritten.resize(bf::kNullRecordSize);
-    if (point.writeFrom < d.sections.front().start ||
-        !d.stream->ReadExactAt(static_cast<std::int64_t>(point.writeFrom), point.overwritten) ||
-        std::any_of(point.overwritten.begin(), point.overwritten.end(),
-                    [](std::uint8_t b) { return b != 0; }) ||
-        !d.stream->Truncate(point.size))
+    if (point.writeFrom < d.sections.front().start)
         return;
+    if (!d.stream->ReadExactAt(static_cast<std::int64_t>(point.writeFrom), point.overwritten))
+    {
+        Refuse(d, KMoxFileError::ReadError, "its last record cannot be read");
+        return;
+    }
+    if (std::any_of(point.overwritten.begin(), point.overwritten.end(),
+                    [](std::uint8_t b) { return b != 0; }))
+        return;
+    if (!d.stream->Truncate(point.size))
+    {
+        Refuse(d, KMoxFileError::InvalidData, "its stream cannot be cut back");
+        return;
+    }
     AppendGuarded(file, d, point, false, {});
 }
 

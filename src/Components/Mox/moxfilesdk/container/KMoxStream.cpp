@@ -23,12 +23,23 @@ bool KMoxStream::Truncate(std::uint64_t)
 
 bool KMoxStream::ReadExact(std::span<std::uint8_t> into)
 {
-    return into.empty() || Read(into.data(), into.size()) == into.size();
+    if (into.empty() || Read(into.data(), into.size()) == into.size())
+        return true;
+    if (HasError())
+        readFailed_ = true;
+    return false;
 }
 
 bool KMoxStream::ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into)
 {
-    return offset >= 0 && Seek(offset, KMoxSeekOrigin::Begin) && ReadExact(into);
+    if (offset < 0)
+        return false;
+    if (!Seek(offset, KMoxSeekOrigin::Begin))
+    {
+        readFailed_ = true;
+        return false;
+    }
+    return ReadExact(into);
 }
 
 } // namespace moxsdk_2012_0

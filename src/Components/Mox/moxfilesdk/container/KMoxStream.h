@@ -41,6 +41,12 @@ public:
 
     bool ReadExact(std::span<std::uint8_t> into);
     bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
+    // Whether one of the two above failed for a refused seek or a read error rather than for
+    // the end of the data: what was not read then may well be there.
+    bool ReadFailed() const { return readFailed_; }
+
+private:
+    bool readFailed_ = false;
 };
 
 } // namespace moxsdk_2012_0

@@ -38,6 +38,24 @@ std::string WithExtension(const std::string& path, std::string_view extension)
     return (dot == std::string::npos ? path : path.substr(0, dot)) + std::string(extension);
 }
 
+// Moves the target aside, puts the temporary file in its place and only then removes the old
+// file, so that a failure at any step leaves the old file (or, once renamed, the new one)
+// where it was. A spare copy that cannot be removed stays beside the target.
+bool ReplaceThroughAside(const std::string& temporary, const std::string& target)
+{
+    const std::string aside = target + ".replaced";
+    if (platform::StatFile(target).isDirectory || platform::StatFile(aside).exists ||
+        !platform::RenameFile(target, aside))
+        return false;
+    if (!platform::RenameFile(temporary, target))
+    {
+        platform::RenameFile(aside, target);
+        return false;
+    }
+    platform::RemoveFile(aside);
+    return true;
+}
+
 bool Fail(KString* errorText, const KString& text)
 {
     if (errorText)
@@ -68,13 +86,8 @@ bool KMoxFile::CommitTemporaryFile(const KString& path, KString* errorText)
         return Fail(errorText, renameFailed);
     const KString readOnly = KString("Can't overwrite ") + target + ". File is read-only.";
     // Where the platform's rename replaces the target in one step, nothing is ever missing.
-    if (!platform::RenameFile(temporary, target))
-    {
-        if (!platform::RemoveFile(target))
-            return Fail(errorText, readOnly);
-        if (!platform::RenameFile(temporary, target))
-            return Fail(errorText, readOnly);
-    }
+    if (!platform::RenameFile(temporary, target) && !ReplaceThroughAside(temporary, target))
+        return Fail(errorText, readOnly);
     const std::string companion = WithExtension(target, ".mxd");
     const platform::FileStat companionStat = platform::StatFile(companion);
     if (companionStat.exists && companionStat.isDirectory &&
