@@ -330,7 +330,7 @@ inline void WriteTakeDetails(moxsdk_2012_0::KMoxFile& f, const TakeSpec& take)
     f.EndFieldWrite();
 }
 
-// "Takes" with "Current" (when given) and one "Take" per spec.
+// "Takes" with "Current" (when given) and one "Take" per TakeSpec entry.
 inline void WriteTakes(moxsdk_2012_0::KMoxFile& f, const std::optional<std::string>& current,
                        const std::vector<TakeSpec>& takes)
 {
