@@ -242,15 +242,15 @@ TEST_F(HeaderReading, ContentCountsFromDefinitionsCompletedFromTheSummaryForVers
 
 TEST_F(HeaderReading, TakesAndTheCurrentTake)
 {
-    const TakeSpec walk{"Walk", "slow", std::nullopt, KTime(0), KTime(kSecond)};
-    const TakeSpec run{"Run", "", std::nullopt, KTime(kSecond), KTime(3 * kSecond)};
-    const TakeSpec unnamed{"", "", std::nullopt, KTime(0), KTime(0)};
+    const TakeData walk{"Walk", "slow", std::nullopt, KTime(0), KTime(kSecond)};
+    const TakeData run{"Run", "", std::nullopt, KTime(kSecond), KTime(3 * kSecond)};
+    const TakeData unnamed{"", "", std::nullopt, KTime(0), KTime(0)};
     const struct
     {
         const char* name;
         bool hasTakes;
         std::optional<std::string> current;
-        std::vector<TakeSpec> takes;
+        std::vector<TakeData> takes;
         const char* expectedCurrent;
     } cases[] = {
         {"current names a take", true, "Run", {walk, run}, "Run"},
@@ -533,7 +533,7 @@ TEST_F(HeaderReading, SceneInfoAndThumbnailsOfAVersion7Header)
 
 TEST_F(HeaderReading, Version6TakeQueryAppendsASummaryOnceToAWritableBinaryFile)
 {
-    const std::vector<TakeSpec> takes = {{"Walk", "slow", std::nullopt, KTime(0), KTime(kSecond)},
+    const std::vector<TakeData> takes = {{"Walk", "slow", std::nullopt, KTime(0), KTime(kSecond)},
                                          {"Run", "", std::nullopt, KTime(0), KTime(kSecond)}};
     const auto write = [&](const std::string& path, int version, Encoding encoding)
     {

@@ -307,7 +307,7 @@ inline void WriteDefinitions(moxsdk_2012_0::KMoxFile& f,
           });
 }
 
-struct TakeSpec
+struct TakeData
 {
     std::string name;
     std::string comments;
@@ -316,7 +316,7 @@ struct TakeSpec
     moxsdk_2012_0::KTime localStop = moxsdk_2012_0::KTime(0);
 };
 
-inline void WriteTakeDetails(moxsdk_2012_0::KMoxFile& f, const TakeSpec& take)
+inline void WriteTakeDetails(moxsdk_2012_0::KMoxFile& f, const TakeData& take)
 {
     if (!take.comments.empty())
         f.WriteStringField("Comments", take.comments);
@@ -330,9 +330,9 @@ inline void WriteTakeDetails(moxsdk_2012_0::KMoxFile& f, const TakeSpec& take)
     f.EndFieldWrite();
 }
 
-// "Takes" with "Current" (when given) and one "Take" per TakeSpec entry.
+// "Takes" with "Current" (when given) and one "Take" per TakeData entry.
 inline void WriteTakes(moxsdk_2012_0::KMoxFile& f, const std::optional<std::string>& current,
-                       const std::vector<TakeSpec>& takes)
+                       const std::vector<TakeData>& takes)
 {
     Block(f, "Takes",
           [&](moxsdk_2012_0::KMoxFile& t)
@@ -340,7 +340,7 @@ inline void WriteTakes(moxsdk_2012_0::KMoxFile& f, const std::optional<std::stri
               t.WriteIntField("Version", 101);
               if (current)
                   t.WriteStringField("Current", *current);
-              for (const TakeSpec& take : takes)
+              for (const TakeData& take : takes)
               {
                   t.BeginFieldWrite("Take");
                   t.WriteString(take.name);
@@ -366,7 +366,7 @@ struct SummaryCounts
 
 // A "Summary" field as version-5/6 files carry it.
 inline void WriteSummary(moxsdk_2012_0::KMoxFile& f, const SummaryCounts& counts,
-                         const std::vector<TakeSpec>& takes)
+                         const std::vector<TakeData>& takes)
 {
     Block(f, "Summary",
           [&](moxsdk_2012_0::KMoxFile& s)
