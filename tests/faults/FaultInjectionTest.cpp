@@ -185,7 +185,8 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("mox-faults-") + info->name());
+        dir_ = fs::temp_directory_path() /
+               (std::string("mox-faults-") + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "work");
     }
@@ -202,6 +203,7 @@ protected:
         const ChildRun clean =
             RunWithFault(road.command(Work()), Fault{nullptr, 0, false, road.also}, dir_);
         ASSERT_EQ(clean.exitCode, 0) << road.name << ": " << clean.err;
+        ASSERT_FALSE(clean.counts.empty()) << "the shim was not loaded: " << clean.err;
         ASSERT_EQ(road.judge(Work(), clean), Outcome::Done) << road.name;
         for (const char* kind : kKinds)
         {
