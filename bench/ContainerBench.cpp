@@ -6,6 +6,7 @@
 // - tokenizing a large ASCII file.
 
 #include "BenchFigures.h"
+#include "BenchFiles.h"
 #include "MoxTestFileBuilder.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxFileStream.h"
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -29,67 +29,22 @@ namespace
 
 // ---- Large binary files on disk -------------------------------------------------------------
 
-constexpr std::uint32_t kChildArrayElements = 8192; // 64 KB of doubles per nested record
-
-void PutU32(std::ofstream& out, std::uint32_t v)
-{
-    out.write(reinterpret_cast<const char*>(&v), 4);
-}
-
-void PutRecordHeader(std::ofstream& out, std::uint64_t end, std::uint32_t count,
-                     std::uint32_t listLength, std::string_view name)
-{
-    PutU32(out, static_cast<std::uint32_t>(end));
-    PutU32(out, count);
-    PutU32(out, listLength);
-    out.put(static_cast<char>(name.size()));
-    out.write(name.data(), static_cast<std::streamsize>(name.size()));
-}
-
 // A 7.1 file of about the given size: header extension, then a top level of three fields, the
 // middle one ("Objects") holding every byte of bulk in its nested block.
 std::string LargeBinaryFile(std::uint64_t approximateBytes, const char* name)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "mox-bench" / name;
-    std::filesystem::create_directories(path.parent_path());
+    const std::filesystem::path path = moxbench::TempDir() / name;
     if (std::filesystem::exists(path))
         return path.string();
-
-    BinaryBuilder head;
-    head.Header(7100).BeginHeaderExtension(1003, 7100).FieldS("Creator", "bench");
-    head.EndHeaderExtension();
-    head.Begin("GlobalSettings").BeginBlock().FieldI("Version", 1000).EndBlock().End();
-    const Bytes start = head.Take();
-
-    const std::string_view childName = "Vertices";
-    const std::uint32_t listLength = 1 + 12 + kChildArrayElements * 8;
-    const std::uint64_t childSize = 13 + childName.size() + listLength;
-    const std::uint64_t children = std::max<std::uint64_t>(1, approximateBytes / childSize);
-    const std::string_view objects = "Objects";
-    const std::uint64_t objectsAt = start.size();
-    const std::uint64_t firstChild = objectsAt + 13 + objects.size();
-    const std::uint64_t objectsEnd = firstChild + children * childSize + 13;
-
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(start.data()),
-              static_cast<std::streamsize>(start.size()));
-    PutRecordHeader(out, objectsEnd, 0, 0, objects);
-    const std::vector<char> data(kChildArrayElements * 8, 0);
-    for (std::uint64_t c = 0; c < children; ++c)
-    {
-        PutRecordHeader(out, firstChild + (c + 1) * childSize, 1, listLength, childName);
-        out.put('d');
-        PutU32(out, kChildArrayElements);
-        PutU32(out, 0);
-        PutU32(out, kChildArrayElements * 8);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    }
-    const std::vector<char> nullRecord(13, 0);
-    out.write(nullRecord.data(), 13);
-    PutRecordHeader(out, objectsEnd + 13 + 5 + 5, 1, 5, "Takes");
-    out.put('I');
-    PutU32(out, 1);
-    out.write(nullRecord.data(), 13);
+    BinaryBuilder scene;
+    scene.Header(7100).BeginHeaderExtension(1003, 7100).FieldS("Creator", "bench");
+    scene.EndHeaderExtension();
+    scene.Begin("GlobalSettings").BeginBlock().FieldI("Version", 1000).EndBlock().End();
+    scene.Begin("Objects").BeginBlock().EndBlock().End();
+    scene.Begin("Takes").I(1).End();
+    scene.Null();
+    if (!moxbench::WriteWithBulkObjects(scene.Take(), approximateBytes, path))
+        return {};
     return path.string();
 }
 
