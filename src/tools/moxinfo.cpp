@@ -1,8 +1,11 @@
 // moxinfo: the information report of scene files, as the Explorer property page shows it.
+#include "InformationJson.h"
 #include "InformationReport.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,17 +16,35 @@ using namespace moxsdk_2012_0;
 namespace
 {
 constexpr const char* kUsage =
-    "Usage: moxinfo [--raw] FILE...\n"
+    "Usage: moxinfo [--raw | --json] FILE...\n"
+    "       moxinfo [--json] -r DIR...\n"
     "Prints what a MOX scene file holds: version, format, creator, axis, units, frame rate,\n"
     "content and takes.\n"
     "\n"
-    "  --raw      print the report byte for byte as the property page holds it (CR LF line\n"
-    "             breaks); exactly one FILE\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
+    "  --raw            print the report byte for byte as the property page holds it (CR LF\n"
+    "                   line breaks); exactly one FILE\n"
+    "  --json           print one JSON object per file, one per line (files that cannot be\n"
+    "                   read too, with \"ok\": false and the error)\n"
+    "  -r, --recursive  take every .mox file below the given folders, in sorted order\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when any file could not be read, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 when every file was read, 1 when any file or folder could not be read,\n"
+    "2 for a usage error. Each file that cannot be read is named on standard error.\n";
+
+enum class Output
+{
+    Text,
+    Raw,
+    Json
+};
+
+struct Options
+{
+    Output output = Output::Text;
+    bool recursive = false;
+    std::vector<std::string> operands;
+};
 
 struct ManagerDeleter
 {
@@ -50,44 +71,144 @@ bool WriteAll(const std::string& bytes)
 {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
+
+bool HasMoxExtension(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".mox";
+}
+
+// Every .mox file below the folder, sorted. Linked folders are not entered: a link back up
+// the tree would never end.
+bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
+{
+    std::vector<std::string> found;
+    std::vector<std::string> pending{root};
+    bool complete = true;
+    while (!pending.empty())
+    {
+        const std::string folder = pending.back();
+        pending.pop_back();
+        std::vector<std::string> names;
+        if (!platform::ListDirectory(folder, names))
+        {
+            std::fprintf(stderr, "moxinfo: %s: cannot read the folder\n", folder.c_str());
+            complete = false;
+            continue;
+        }
+        std::string prefix = folder;
+        if (prefix.empty() || (prefix.back() != '/' && prefix.back() != platform::PathSeparator()))
+            prefix += platform::PathSeparator();
+        for (const std::string& name : names)
+        {
+            const std::string path = prefix + name;
+            const platform::FileStat stat = platform::StatFile(path);
+            if (stat.isDirectory)
+            {
+                if (!stat.isLink)
+                    pending.push_back(path);
+            }
+            else if (stat.exists && HasMoxExtension(name))
+            {
+                found.push_back(path);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+    return complete;
+}
+
+// Returns the usage problem, empty when the arguments are sound; exits early for --help and
+// --version through the flags.
+std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
+                           bool& version)
+{
+    bool optionsEnded = false;
+    bool raw = false;
+    bool json = false;
+    for (std::size_t i = 1; i < args.size(); ++i)
+    {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+            options.operands.push_back(arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help" || arg == "-h")
+            help = true;
+        else if (arg == "--version")
+            version = true;
+        else if (arg == "--raw")
+            raw = true;
+        else if (arg == "--json")
+            json = true;
+        else if (arg == "-r" || arg == "--recursive")
+            options.recursive = true;
+        else
+            return "unknown option '" + arg + "'";
+    }
+    if (help || version)
+        return {};
+    if (raw && json)
+        return "--raw and --json exclude each other";
+    if (raw && options.recursive)
+        return "--raw takes exactly one FILE";
+    options.output = raw ? Output::Raw : json ? Output::Json : Output::Text;
+    if (options.operands.empty())
+        return options.recursive ? "no DIR given" : "no FILE given";
+    if (raw && options.operands.size() != 1)
+        return "--raw takes exactly one FILE";
+    return {};
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool raw = false;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i)
+    Options options;
+    bool help = false;
+    bool version = false;
+    const std::string problem =
+        ParseArguments(platform::CommandLineUtf8(argc, argv), options, help, version);
+    if (!problem.empty())
     {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && (arg == "--help" || arg == "-h"))
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        else if (!optionsEnded && arg == "--version")
-        {
-            std::puts("moxinfo (MOX tools) 2012.0");
-            return 0;
-        }
-        else if (!optionsEnded && arg == "--raw")
-            raw = true;
-        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
-        {
-            std::fprintf(stderr, "moxinfo: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        else
-            files.push_back(arg);
-    }
-    if (files.empty() || (raw && files.size() != 1))
-    {
-        std::fputs(raw ? "moxinfo: --raw takes exactly one FILE\n" : "moxinfo: no FILE given\n",
-                   stderr);
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "moxinfo: %s\n%s", problem.c_str(), kUsage);
         return 2;
+    }
+    if (help)
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version)
+    {
+        std::puts("moxinfo (MOX tools) 2012.0");
+        return 0;
+    }
+
+    int status = 0;
+    std::vector<std::string> files;
+    if (options.recursive)
+    {
+        for (const std::string& folder : options.operands)
+        {
+            if (!platform::StatFile(folder).isDirectory)
+            {
+                std::fprintf(stderr, "moxinfo: %s: not a folder\n", folder.c_str());
+                status = 1;
+            }
+            else if (!CollectMoxFiles(folder, files))
+            {
+                status = 1;
+            }
+        }
+    }
+    else
+    {
+        files = options.operands;
     }
 
     platform::SetStdoutBinary();
@@ -98,10 +219,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int status = 0;
     for (const std::string& file : files)
     {
         const bool binary = IsBinaryFile(file);
+        if (options.output == Output::Json)
+        {
+            const InformationJson json = BuildInformationJson(*manager, file, binary);
+            WriteAll(std::string(json.line.View()) + "\n");
+            if (!json.opened)
+            {
+                std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), json.failureText.Data());
+                status = 1;
+            }
+            continue;
+        }
         const InformationReport report = BuildInformationReportText(*manager, file, binary);
         if (!report.opened)
         {
@@ -109,15 +240,16 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        if (raw)
+        if (options.output == Output::Raw)
         {
             WriteAll(std::string(report.text.View()));
             continue;
         }
-        if (files.size() > 1)
+        const bool several = files.size() > 1 || options.recursive;
+        if (several)
             WriteAll("==> " + file + " <==\n");
         WriteAll(WithoutCarriageReturns(report.text));
-        if (files.size() > 1)
+        if (several)
             WriteAll("\n");
     }
     if (std::fflush(stdout) != 0)

@@ -1,9 +1,12 @@
 // Runs moxinfo as a script would: what it prints on stdout and stderr, and its exit codes.
 
+#include "../Components/Mox/moxfilesdk/readers/MoxSceneFiles.h"
+
 #include "io/KMoxImporter.h"
 #include "io/KMoxObjectManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +189,9 @@ TEST_F(MoxInfo, UsageErrorsExitWith2AndHelpAndVersionWith0)
         {"no file", {}, 2, ""},
         {"unknown option", {"--frobnicate", good}, 2, ""},
         {"raw with two files", {"--raw", good, good}, 2, ""},
+        {"raw and json", {"--raw", "--json", good}, 2, ""},
+        {"raw of a folder tree", {"--raw", "-r", dir_.string()}, 2, ""},
+        {"recursive without a folder", {"--recursive"}, 2, ""},
         {"help", {"--help"}, 0, "Usage: moxinfo"},
         {"version", {"--version"}, 0, "moxinfo"},
     };
@@ -206,6 +212,139 @@ TEST_F(MoxInfo, UsageErrorsExitWith2AndHelpAndVersionWith0)
             EXPECT_EQ(run.out.back(), '\n');
         }
     }
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::size_t start = 0;
+    while (start < out.size())
+    {
+        const std::size_t end = out.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "last line without a line break";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(MoxInfo, JsonGivesOneParsableObjectPerFileWithTheReportsFacts)
+{
+    const std::string binary = Copy("scene-v71.mox");
+    const std::string ascii = Copy("scene-v71-ascii.mox");
+    const std::string v5 = Copy("scene-v58.mox");
+    const std::string names = Copy("names-encodings.mox");
+    const std::string damaged = Copy("damaged-truncated.mox");
+    const ToolResult run = MoxInfoWith({"--json", binary, ascii, v5, names, damaged});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "moxinfo: " + damaged + ": " + ImporterFailureText(damaged) + "\n");
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u);
+
+    const char* members[] = {"path",   "ok",          "error",        "version",
+                             "format", "creator",     "customWriter", "creationTime",
+                             "axis",   "unit",        "timeMode",     "content",
+                             "takes",  "currentTake", "sceneInfo"};
+    for (const nlohmann::json& line : lines)
+    {
+        for (const char* member : members)
+            EXPECT_TRUE(line.contains(member)) << member << " in " << line.dump();
+    }
+
+    const nlohmann::json& b = lines[0];
+    EXPECT_EQ(b["path"], binary);
+    EXPECT_EQ(b["ok"], true);
+    EXPECT_TRUE(b["error"].is_null());
+    EXPECT_EQ(b["version"], nlohmann::json::parse("[7,1,0]"));
+    EXPECT_EQ(b["format"], "Binary");
+    EXPECT_EQ(b["creator"], "Harbour Tools 3.2");
+    EXPECT_EQ(b["customWriter"], false);
+    EXPECT_EQ(b["creationTime"], nlohmann::json::parse(R"({"year":2019,"month":11,"day":4,
+        "hour":16,"minute":42,"second":7,"millisecond":250})"));
+    EXPECT_EQ(b["axis"]["up"], 1);
+    EXPECT_EQ(b["unit"]["name"], "Feet");
+    EXPECT_EQ(b["unit"]["scaleFactor"], 30.48);
+    EXPECT_EQ(b["timeMode"]["fps"], 50.0);
+    EXPECT_EQ(b["content"][0], nlohmann::json::parse(R"({"name":"Model","count":5})"));
+    ASSERT_EQ(b["takes"].size(), 3u);
+    EXPECT_EQ(b["takes"][1]["name"], "") << "a take without a name is listed too";
+    EXPECT_EQ(b["takes"][2]["localTime"], nlohmann::json::parse("[23093079000,92372316000]"));
+    EXPECT_EQ(b["currentTake"], "Jump");
+    EXPECT_EQ(b["sceneInfo"]["title"], "Harbour crane");
+
+    EXPECT_EQ(lines[1]["format"], "ASCII");
+    EXPECT_EQ(lines[1]["takes"], b["takes"]);
+
+    EXPECT_EQ(lines[2]["version"], nlohmann::json::parse("[5,8,0]"));
+    EXPECT_TRUE(lines[2]["timeMode"].is_null());
+
+    // A UTF-8 take name stays as it is; a Windows-1252 creator is converted.
+    EXPECT_EQ(lines[3]["currentTake"], "\xc3\x9c"
+                                       "berfahrt \xe2\x80\x93 Nacht \xe2\x9c\x93");
+    EXPECT_NE(lines[3]["creator"].get<std::string>().find("\xc3"), std::string::npos);
+
+    const nlohmann::json& d = lines[4];
+    EXPECT_EQ(d["ok"], false);
+    EXPECT_EQ(d["error"]["code"], 0);
+    EXPECT_EQ(d["error"]["text"], ImporterFailureText(damaged));
+    EXPECT_TRUE(d["version"].is_null());
+    EXPECT_TRUE(d["takes"].empty());
+}
+
+TEST_F(MoxInfo, JsonEscapesWhatJsonForbidsInStrings)
+{
+    using namespace moxtest;
+    const std::string path = (dir_ / "quotes.mox").string();
+    const std::string name = "say \"cut\"\\ back\tslash\x01";
+    WriteScene(path, SceneOptions(),
+               [&](KMoxFile& f) {
+                   WriteTakes(f, name, {TakeData{name, "line\nbreak", {}}});
+               });
+    const ToolResult run = MoxInfoWith({"--json", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["takes"][0]["name"], name);
+    EXPECT_EQ(lines[0]["takes"][0]["description"], "line\nbreak");
+    EXPECT_EQ(lines[0]["currentTake"], name);
+}
+
+TEST_F(MoxInfo, RecursiveListsEveryMoxFileBelowTheFoldersInSortedOrder)
+{
+    const fs::path root = dir_ / "library";
+    fs::create_directories(root / "b" / "deeper");
+    fs::create_directories(root / "a");
+    const auto place = [&](const char* fixture, const fs::path& to)
+    {
+        fs::copy_file(Fixture(fixture), to);
+        return to.string();
+    };
+    const std::string deep = place("scene-v70.mox", root / "b" / "deeper" / "z.mox");
+    const std::string upper = place("scene-v71.mox", root / "a" / "SHOT.MOX");
+    const std::string top = place("scene-v71-ascii.mox", root / "c.mox");
+    place("scene-v71.report", root / "a" / "notes.report");
+    // A link back up the tree must not make the walk go round for ever.
+    fs::create_directory_symlink(root, root / "b" / "loop");
+
+    const ToolResult json = MoxInfoWith({"--json", "-r", root.string()});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    std::vector<std::string> paths;
+    for (const nlohmann::json& line : JsonLines(json.out))
+        paths.push_back(line["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{upper, deep, top}));
+
+    const ToolResult text = MoxInfoWith({"--recursive", (root / "b").string()});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "==> " + deep + " <==\n" +
+                            WithoutCarriageReturns(ReadBytes(Fixture("scene-v70.report"))) + "\n");
+
+    const std::string missing = (dir_ / "no-such-folder").string();
+    const ToolResult bad = MoxInfoWith({"-r", missing, (root / "b").string()});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, text.out) << "the readable folder is still listed";
+    EXPECT_NE(bad.err.find("moxinfo: " + missing + ": "), std::string::npos) << bad.err;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "InformationReport.h"
 
+#include "ReportImporter.h"
+
 #include "core/KMoxAxisConvention.h"
 #include "core/KMoxContentCounts.h"
 #include "core/KMoxHeaderInfo.h"
@@ -11,7 +13,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace moxsdk_2012_0
 {
@@ -39,15 +40,6 @@ constexpr std::array<ContentWords, 8> kContentWords{{
     {"LayeredTexture", "Layered Texture", "Layered Textures"},
 }};
 
-// Files store names as UTF-8 mostly, but older writers used the ANSI code page; showing
-// those bytes as UTF-8 would garble them.
-KString AsUtf8(const KString& fileText)
-{
-    if (platform::IsValidUtf8(fileText.View()))
-        return fileText;
-    return KString(platform::Utf16ToUtf8(platform::AnsiToUtf16(fileText.View())));
-}
-
 const char* UpAxisText(const KMoxAxisConvention& axis)
 {
     int sign = 0;
@@ -62,14 +54,6 @@ const char* UpAxisText(const KMoxAxisConvention& axis)
     }
 }
 
-struct ImporterDeleter
-{
-    void operator()(KMoxImporter* importer) const
-    {
-        if (importer)
-            importer->Destroy(false, false);
-    }
-};
 } // namespace
 
 bool IsBinaryFileStart(const char* firstBytes)
@@ -92,19 +76,13 @@ InformationReport BuildInformationReportText(KMoxObjectManager& manager,
                                              const std::string& utf8Path, bool isBinary)
 {
     InformationReport report;
-    std::unique_ptr<KMoxImporter, ImporterDeleter> importer(KMoxImporter::Create(&manager, ""));
-    if (!importer)
+    ReportImporter opened = OpenReportImporter(manager, utf8Path);
+    if (!opened.importer)
     {
-        report.failureText = "Out of memory";
+        report.failureText = opened.failureText;
         return report;
     }
-    importer->SetReadContentCounts(true);
-    importer->SetReadGlobalSettings(true);
-    if (!importer->Initialize(utf8Path.c_str(), 0, nullptr))
-    {
-        report.failureText = importer->GetStatus().GetText();
-        return report;
-    }
+    KMoxImporter* importer = opened.importer.get();
 
     KString& text = report.text;
     int major = 0, minor = 0, revision = 0;
@@ -124,7 +102,7 @@ InformationReport BuildInformationReportText(KMoxObjectManager& manager,
     if (header && !header->creator.IsEmpty())
     {
         text += "Creator:\t";
-        text += AsUtf8(header->creator);
+        text += FileTextAsUtf8(header->creator);
         text += kLineBreak;
     }
     text += "Custom Writer:\t";
@@ -224,12 +202,12 @@ InformationReport BuildInformationReportText(KMoxObjectManager& manager,
             text += "\t- Take ";
             text += i + 1;
             text += "\t\"";
-            text += AsUtf8(take->name);
+            text += FileTextAsUtf8(take->name);
             text += "\"";
             if (!take->description.IsEmpty())
             {
                 text += "  \"";
-                text += AsUtf8(take->description);
+                text += FileTextAsUtf8(take->description);
                 text += "\"";
             }
             text += kLineBreak;

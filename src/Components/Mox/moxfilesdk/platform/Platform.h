@@ -46,6 +46,7 @@ struct FileStat
 {
     bool exists = false;
     bool isDirectory = false;
+    bool isLink = false; // a symbolic link or other reparse point; what it names is described
     std::uint64_t size = 0;
 };
 FileStat StatFile(const std::string& utf8Path);
@@ -60,6 +61,10 @@ bool TruncateFile(std::FILE* file, std::uint64_t length);
 // 64-bit seek and tell: scene files may exceed 2 GB.
 int Seek64(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t Tell64(std::FILE* file);
+
+// The program's arguments as UTF-8 (on Windows from the UTF-16 command line, since argv holds
+// them in the ANSI code page and loses every other character).
+std::vector<std::string> CommandLineUtf8(int argc, char** argv);
 
 // Standard output carries bytes as given (no LF to CR LF translation on Windows).
 void SetStdoutBinary();

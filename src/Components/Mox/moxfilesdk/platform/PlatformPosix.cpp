@@ -253,6 +253,10 @@ FileStat StatFile(const std::string& utf8Path)
         result.exists = true;
         result.isDirectory = S_ISDIR(st.st_mode);
         result.size = static_cast<std::uint64_t>(st.st_size);
+        struct stat link
+        {
+        };
+        result.isLink = ::lstat(utf8Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     }
     return result;
 }
@@ -324,6 +328,11 @@ int Seek64(std::FILE* file, std::int64_t offset, int origin)
 std::int64_t Tell64(std::FILE* file)
 {
     return static_cast<std::int64_t>(::ftello(file));
+}
+
+std::vector<std::string> CommandLineUtf8(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 void SetStdoutBinary() {}

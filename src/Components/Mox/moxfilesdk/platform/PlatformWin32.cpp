@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -114,6 +116,7 @@ FileStat StatFile(const std::string& utf8Path)
     {
         result.exists = true;
         result.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        result.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return result;
@@ -188,6 +191,29 @@ int Seek64(std::FILE* file, std::int64_t offset, int origin)
 std::int64_t Tell64(std::FILE* file)
 {
     return _ftelli64(file);
+}
+
+std::vector<std::string> CommandLineUtf8(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide && count == argc)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const std::wstring argument = wide[i];
+            arguments.push_back(Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(Utf16ToUtf8(AnsiToUtf16(argv[i])));
+    }
+    if (wide)
+        LocalFree(wide);
+    return arguments;
 }
 
 void SetStdoutBinary()
