@@ -125,7 +125,7 @@ void WriteGlobalSettings(KMoxFile& f, bool version7, const SceneSettings& s)
                                   {"CoordAxisSign", "int", "Integer", {1}},
                                   {"UnitScaleFactor", "double", "Number", {s.unitScaleFactor}},
                                   {"AmbientColor", "ColorRGB", "Color", {0.0, 0.0, 0.0}},
-                                  {"DefaultCamera", "KString", "", {std::string("Perspective")}},
+                                  {"DefaultCamera", "KString", "", {std::string("Camera01")}},
                                   {"TimeMode", "enum", "", {s.timeMode}},
                                   {"TimeSpanStart", "KTime", "Time", {KTime(0)}},
                                   {"TimeSpanStop", "KTime", "Time", {KTime(s.length)}},
