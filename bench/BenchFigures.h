@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +22,21 @@ struct Result
 };
 
 using Results = std::map<std::string, Result>;
+
+// The named result, or null when that benchmark did not run.
+inline const Result* Find(const Results& results, const char* name)
+{
+    const auto it = results.find(name);
+    return it == results.end() ? nullptr : &it->second;
+}
+
+// printf-style text for a figure line.
+template <typename... Args> std::string Format(const char* format, Args... args)
+{
+    char text[240];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
 
 // Each program registers a function that turns the results into its figure lines.
 void SetFigures(std::function<std::vector<std::string>(const Results&)> figures);

@@ -300,42 +300,33 @@ BENCHMARK(BM_AsciiTokenize)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-std::string Format(const char* format, double a)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
 const bool kFigures = []
 {
     moxbench::SetFigures(
         [](const moxbench::Results& r)
         {
             std::vector<std::string> lines;
-            const auto at = [&](const char* name) -> const moxbench::Result*
-            {
-                const auto it = r.find(name);
-                return it == r.end() ? nullptr : &it->second;
-            };
+            const auto at = [&](const char* name) { return moxbench::Find(r, name); };
             const auto* small = at("BM_OpenTopLevel_1MB");
             const auto* large = at("BM_OpenTopLevel_1GB");
             if (small && large)
             {
                 lines.push_back(
-                    Format("container open+header+top level, 1 MB file: %.1f us", small->realTime) +
-                    Format(" (same as 1 GB: %.1f us)", large->realTime));
+                    moxbench::Format("container open+header+top level, 1 MB file: %.1f us",
+                                     small->realTime) +
+                    moxbench::Format(" (same as 1 GB: %.1f us)", large->realTime));
                 lines.push_back(
-                    Format("container open+header+top level, 1 GB file: %.1f us", large->realTime) +
-                    Format(" (same as 1 MB: %.1f us)", small->realTime));
-                lines.push_back(
-                    Format("container bytes read opening 1 MB file: %.0f",
-                           small->counters.at("bytes_read")) +
-                    Format(" (O(top-level records), of %.0f)", small->counters.at("file_bytes")));
-                lines.push_back(
-                    Format("container bytes read opening 1 GB file: %.0f",
-                           large->counters.at("bytes_read")) +
-                    Format(" (O(top-level records), of %.0f)", large->counters.at("file_bytes")));
+                    moxbench::Format("container open+header+top level, 1 GB file: %.1f us",
+                                     large->realTime) +
+                    moxbench::Format(" (same as 1 MB: %.1f us)", small->realTime));
+                lines.push_back(moxbench::Format("container bytes read opening 1 MB file: %.0f",
+                                                 small->counters.at("bytes_read")) +
+                                moxbench::Format(" (O(top-level records), of %.0f)",
+                                                 small->counters.at("file_bytes")));
+                lines.push_back(moxbench::Format("container bytes read opening 1 GB file: %.0f",
+                                                 large->counters.at("bytes_read")) +
+                                moxbench::Format(" (O(top-level records), of %.0f)",
+                                                 large->counters.at("file_bytes")));
             }
             const auto* walk = at("BM_WalkArrayHeavyFile/repeats:5_median");
             const auto* bare = at("BM_BareInflate/repeats:5_median");
@@ -344,14 +335,16 @@ const bool kFigures = []
                 const double ratio =
                     walk->counters.at("bytes_per_second") / bare->counters.at("bytes_per_second");
                 lines.push_back(
-                    Format("container array walk vs bare inflate: %.2f", ratio) +
-                    Format(" (>= 0.80; walk %.0f MB/s",
-                           walk->counters.at("bytes_per_second") / 1e6) +
-                    Format(", inflate %.0f MB/s)", bare->counters.at("bytes_per_second") / 1e6));
+                    moxbench::Format("container array walk vs bare inflate: %.2f", ratio) +
+                    moxbench::Format(" (>= 0.80; walk %.0f MB/s",
+                                     walk->counters.at("bytes_per_second") / 1e6) +
+                    moxbench::Format(", inflate %.0f MB/s)",
+                                     bare->counters.at("bytes_per_second") / 1e6));
             }
             if (const auto* ascii = at("BM_AsciiTokenize/repeats:5_median"))
-                lines.push_back(Format("container ASCII tokenize: %.0f MB/s (>= 200 MB/s)",
-                                       ascii->counters.at("bytes_per_second") / 1e6));
+                lines.push_back(
+                    moxbench::Format("container ASCII tokenize: %.0f MB/s (>= 200 MB/s)",
+                                     ascii->counters.at("bytes_per_second") / 1e6));
             return lines;
         });
     return true;

@@ -237,51 +237,43 @@ BENCHMARK(BM_ImporterHeader_1GB)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-template <typename... Args> std::string Format(const char* format, Args... args)
-{
-    char text[240];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 const bool kFigures = []
 {
     moxbench::SetFigures(
         [](const moxbench::Results& r)
         {
             std::vector<std::string> lines;
-            const auto at = [&](const char* name) -> const moxbench::Result*
-            {
-                const auto it = r.find(name);
-                return it == r.end() ? nullptr : &it->second;
-            };
+            const auto at = [&](const char* name) { return moxbench::Find(r, name); };
             const auto* small = at("BM_ImporterHeader_1MB/repeats:5_median");
             const auto* large = at("BM_ImporterHeader_1GB/repeats:5_median");
             if (small && large)
             {
-                lines.push_back(Format("importer header queries, 1 MB file: %.1f us per run "
-                                       "(reference for the 1 GB file)",
-                                       small->realTime));
-                lines.push_back(Format("importer header queries, 1 GB file: %.1f us per run "
-                                       "(at most 1.5 x 1 MB + 1 ms = %.1f us)",
-                                       large->realTime, 1.5 * small->realTime + 1000.0));
-                lines.push_back(Format("importer bytes read per run, 1 MB file: %.0f "
-                                       "(same as 1 GB; file of %.0f bytes)",
-                                       small->counters.at("bytes_read"),
-                                       small->counters.at("file_bytes")));
-                lines.push_back(Format("importer bytes read per run, 1 GB file: %.0f "
-                                       "(same as 1 MB: %.0f; file of %.0f bytes)",
-                                       large->counters.at("bytes_read"),
-                                       small->counters.at("bytes_read"),
-                                       large->counters.at("file_bytes")));
+                lines.push_back(
+                    moxbench::Format("importer header queries, 1 MB file: %.1f us per run "
+                                     "(reference for the 1 GB file)",
+                                     small->realTime));
+                lines.push_back(
+                    moxbench::Format("importer header queries, 1 GB file: %.1f us per run "
+                                     "(at most 1.5 x 1 MB + 1 ms = %.1f us)",
+                                     large->realTime, 1.5 * small->realTime + 1000.0));
+                lines.push_back(moxbench::Format("importer bytes read per run, 1 MB file: %.0f "
+                                                 "(same as 1 GB; file of %.0f bytes)",
+                                                 small->counters.at("bytes_read"),
+                                                 small->counters.at("file_bytes")));
+                lines.push_back(moxbench::Format("importer bytes read per run, 1 GB file: %.0f "
+                                                 "(same as 1 MB: %.0f; file of %.0f bytes)",
+                                                 large->counters.at("bytes_read"),
+                                                 small->counters.at("bytes_read"),
+                                                 large->counters.at("file_bytes")));
             }
             if (const auto* peak = at("BM_ImporterAddedPeakMemory_1GB/iterations:1"))
-                lines.push_back(Format("importer added peak memory, 1 GB file: %.0f KB "
-                                       "(at most 8192 KB%s)",
-                                       peak->counters.at("added_peak_bytes") / 1024.0,
-                                       peak->counters.at("peak_reset") != 0
-                                           ? ""
-                                           : "; peak could not be reset, growth of the peak"));
+                lines.push_back(
+                    moxbench::Format("importer added peak memory, 1 GB file: %.0f KB "
+                                     "(at most 8192 KB%s)",
+                                     peak->counters.at("added_peak_bytes") / 1024.0,
+                                     peak->counters.at("peak_reset") != 0
+                                         ? ""
+                                         : "; peak could not be reset, growth of the peak"));
             return lines;
         });
     return true;

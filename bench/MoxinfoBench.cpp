@@ -121,13 +121,6 @@ void BM_MoxinfoRawAgainstVersion(benchmark::State& state)
 }
 BENCHMARK(BM_MoxinfoRawAgainstVersion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-template <typename... Args> std::string Format(const char* format, Args... args)
-{
-    char text[240];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 const bool kFigures = []
 {
     moxbench::SetFigures(
@@ -139,19 +132,20 @@ const bool kFigures = []
                 return lines;
             const auto& c = it->second.counters;
             const double floor = c.at("floor_ms");
-            lines.push_back(Format("moxinfo --version (floor): %.2f ms median of %d "
-                                   "(reference)",
-                                   floor, kRounds));
-            lines.push_back(Format("moxinfo --raw, 1 GB file: %.2f ms median of %d "
-                                   "(at most 2 x floor = %.2f ms and at most 20 ms)",
-                                   c.at("raw_1GB_ms"), kRounds, 2 * floor));
-            lines.push_back(Format("moxinfo --raw, 1 MB file: %.2f ms median of %d "
-                                   "(same as 1 GB)",
-                                   c.at("raw_1MB_ms"), kRounds));
-            lines.push_back(Format("moxinfo peak memory, 1 GB file over 1 MB file: %+.0f KB "
-                                   "(at most 8192 KB; 1 MB file: %.0f KB)",
-                                   (c.at("peak_1GB_bytes") - c.at("peak_1MB_bytes")) / 1024.0,
-                                   c.at("peak_1MB_bytes") / 1024.0));
+            lines.push_back(moxbench::Format("moxinfo --version (floor): %.2f ms median of %d "
+                                             "(reference)",
+                                             floor, kRounds));
+            lines.push_back(moxbench::Format("moxinfo --raw, 1 GB file: %.2f ms median of %d "
+                                             "(at most 2 x floor = %.2f ms and at most 20 ms)",
+                                             c.at("raw_1GB_ms"), kRounds, 2 * floor));
+            lines.push_back(moxbench::Format("moxinfo --raw, 1 MB file: %.2f ms median of %d "
+                                             "(same as 1 GB)",
+                                             c.at("raw_1MB_ms"), kRounds));
+            lines.push_back(
+                moxbench::Format("moxinfo peak memory, 1 GB file over 1 MB file: %+.0f KB "
+                                 "(at most 8192 KB; 1 MB file: %.0f KB)",
+                                 (c.at("peak_1GB_bytes") - c.at("peak_1MB_bytes")) / 1024.0,
+                                 c.at("peak_1MB_bytes") / 1024.0));
             return lines;
         });
     return true;

@@ -240,38 +240,27 @@ void BM_InflateDeflateAlone(benchmark::State& state)
 }
 BENCHMARK(BM_InflateDeflateAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-std::string Format(const char* format, double a, double b)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 const bool kFigures = []
 {
     moxbench::SetFigures(
         [](const moxbench::Results& r)
         {
             std::vector<std::string> lines;
-            const auto at = [&](const char* name) -> const moxbench::Result*
-            {
-                const auto it = r.find(name);
-                return it == r.end() ? nullptr : &it->second;
-            };
+            const auto at = [&](const char* name) { return moxbench::Find(r, name); };
             const auto* writer = at("BM_WriteBinaryUncompressed/iterations:5");
             const auto* fwrite = at("BM_FwriteSameBytes/iterations:5");
             if (writer && fwrite)
-                lines.push_back(
-                    Format("binary writing speed, compression off, relative to fwrite: %.2f "
-                           "(at least 0.8; %.1f ms per file)",
-                           fwrite->realTime / writer->realTime, writer->realTime));
+                lines.push_back(moxbench::Format(
+                    "binary writing speed, compression off, relative to fwrite: %.2f "
+                    "(at least 0.8; %.1f ms per file)",
+                    fwrite->realTime / writer->realTime, writer->realTime));
             const auto* convert = at("BM_MoxconvertBinaryToBinary/iterations:2");
             const auto* zlib = at("BM_InflateDeflateAlone/iterations:2");
             if (convert && zlib)
-                lines.push_back(
-                    Format("moxconvert binary to binary, 200 MB array-heavy file, relative to "
-                           "inflate+deflate alone: %.2f (at most 1.4; %.0f ms)",
-                           convert->realTime / zlib->realTime, convert->realTime));
+                lines.push_back(moxbench::Format(
+                    "moxconvert binary to binary, 200 MB array-heavy file, relative to "
+                    "inflate+deflate alone: %.2f (at most 1.4; %.0f ms)",
+                    convert->realTime / zlib->realTime, convert->realTime));
             return lines;
         });
     return true;
