@@ -75,16 +75,13 @@ inline std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t o
     return v;
 }
 
-// A read-write stream over a byte vector. Writes stop being accepted once writeBudget bytes
-// have been taken: the write that crosses it is cut short and the error flag is set.
-class FaultyMemoryStream final : public moxsdk_2012_0::KMoxStream
+// A read-write stream over a byte vector; the fault streams below decide which calls fail.
+class MemoryTestStream : public moxsdk_2012_0::KMoxStream
 {
 public:
-    explicit FaultyMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryTestStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
     std::vector<std::uint8_t>& Bytes() { return bytes_; }
-    void SetWriteBudget(std::size_t budget) { budget_ = budget; }
-    void SetTruncatable(bool truncatable) { truncatable_ = truncatable; }
 
     std::size_t Read(void* buffer, std::size_t size) override
     {
@@ -98,8 +95,7 @@ public:
     }
     std::size_t Write(const void* buffer, std::size_t size) override
     {
-        const std::size_t n = std::min(size, budget_);
-        budget_ -= n;
+        const std::size_t n = std::min(size, AcceptedWriteSize(size));
         if (n < size)
             error_ = true;
         if (position_ + n > bytes_.size())
@@ -111,6 +107,8 @@ public:
     }
     bool Seek(std::int64_t offset, moxsdk_2012_0::KMoxSeekOrigin origin) override
     {
+        if (!SeekAllowed())
+            return false;
         const std::int64_t base = origin == moxsdk_2012_0::KMoxSeekOrigin::Begin ? 0
                                   : origin == moxsdk_2012_0::KMoxSeekOrigin::Current
                                       ? static_cast<std::int64_t>(position_)
@@ -124,20 +122,50 @@ public:
     std::int64_t Tell() override { return static_cast<std::int64_t>(position_); }
     bool HasError() const override { return error_; }
     bool AtEnd() const override { return atEnd_; }
+    bool Flush() override { return FlushAllowed(); }
     bool Truncate(std::uint64_t length) override
     {
-        if (!truncatable_)
+        if (!TruncateAllowed())
             return false;
         bytes_.resize(static_cast<std::size_t>(length));
         return true;
     }
 
+protected:
+    // How many of `size` bytes a write takes; fewer sets the error flag.
+    virtual std::size_t AcceptedWriteSize(std::size_t size) { return size; }
+    virtual bool SeekAllowed() { return true; }
+    virtual bool FlushAllowed() { return true; }
+    virtual bool TruncateAllowed() { return true; }
+
 private:
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
-    std::size_t budget_ = std::numeric_limits<std::size_t>::max();
     bool error_ = false;
     bool atEnd_ = false;
+};
+
+// Writes stop being accepted once writeBudget bytes have been taken: the write that crosses
+// it is cut short and the error flag is set.
+class FaultyMemoryStream final : public MemoryTestStream
+{
+public:
+    using MemoryTestStream::MemoryTestStream;
+
+    void SetWriteBudget(std::size_t budget) { budget_ = budget; }
+    void SetTruncatable(bool truncatable) { truncatable_ = truncatable; }
+
+protected:
+    std::size_t AcceptedWriteSize(std::size_t size) override
+    {
+        const std::size_t n = std::min(size, budget_);
+        budget_ -= n;
+        return n;
+    }
+    bool TruncateAllowed() override { return truncatable_; }
+
+private:
+    std::size_t budget_ = std::numeric_limits<std::size_t>::max();
     bool truncatable_ = true;
 };
 

@@ -4,6 +4,7 @@
 // append with no failure.
 
 #include "../container/MoxTestFileBuilder.h"
+#include "../container/MoxWriterTestSupport.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxTakeSummary.h"
@@ -39,64 +40,25 @@ constexpr std::array<const char*, 4> kCallNames = {"write", "seek", "flush", "tr
 
 // A read-write stream over bytes whose Nth call of one kind fails (or that call and all
 // later ones); it counts every kind.
-class FailingStream final : public KMoxStream
+class FailingStream final : public moxtest::MemoryTestStream
 {
 public:
-    FailingStream(Bytes bytes, Call kind, long at, bool sticky)
-        : bytes_(std::move(bytes)), kind_(kind), at_(at), sticky_(sticky)
+    FailingStream(std::vector<std::uint8_t> bytes, Call kind, long at, bool sticky)
+        : MemoryTestStream(std::move(bytes)), kind_(kind), at_(at), sticky_(sticky)
     {
     }
 
-    Bytes& Content() { return bytes_; }
     long Calls(Call kind) const { return counts_[static_cast<std::size_t>(kind)]; }
 
-    std::size_t Read(void* buffer, std::size_t size) override
+protected:
+    // Half of the bytes reach the disk before it refuses the rest.
+    std::size_t AcceptedWriteSize(std::size_t size) override
     {
-        const std::size_t n =
-            position_ >= bytes_.size() ? 0 : std::min(size, bytes_.size() - position_);
-        if (n > 0)
-            std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        atEnd_ = n < size;
-        return n;
+        return Fails(Call::Write) ? size / 2 : size;
     }
-    std::size_t Write(const void* buffer, std::size_t size) override
-    {
-        // Half of the bytes reach the disk before it refuses the rest.
-        const std::size_t n = Fails(Call::Write) ? size / 2 : size;
-        if (n < size)
-            error_ = true;
-        if (position_ + n > bytes_.size())
-            bytes_.resize(position_ + n);
-        if (n > 0)
-            std::memcpy(bytes_.data() + position_, buffer, n);
-        position_ += n;
-        return n;
-    }
-    bool Seek(std::int64_t offset, KMoxSeekOrigin origin) override
-    {
-        if (Fails(Call::Seek))
-            return false;
-        const std::int64_t base = origin == KMoxSeekOrigin::Begin     ? 0
-                                  : origin == KMoxSeekOrigin::Current ? std::int64_t(position_)
-                                                                      : std::int64_t(bytes_.size());
-        if (base + offset < 0)
-            return false;
-        position_ = static_cast<std::size_t>(base + offset);
-        atEnd_ = false;
-        return true;
-    }
-    std::int64_t Tell() override { return static_cast<std::int64_t>(position_); }
-    bool HasError() const override { return error_; }
-    bool AtEnd() const override { return atEnd_; }
-    bool Flush() override { return !Fails(Call::Flush); }
-    bool Truncate(std::uint64_t length) override
-    {
-        if (Fails(Call::Truncate))
-            return false;
-        bytes_.resize(static_cast<std::size_t>(length));
-        return true;
-    }
+    bool SeekAllowed() override { return !Fails(Call::Seek); }
+    bool FlushAllowed() override { return !Fails(Call::Flush); }
+    bool TruncateAllowed() override { return !Fails(Call::Truncate); }
 
 private:
     bool Fails(Call kind)
@@ -105,10 +67,6 @@ private:
         return kind == kind_ && at_ > 0 && (n == at_ || (sticky_ && n > at_));
     }
 
-    Bytes bytes_;
-    std::size_t position_ = 0;
-    bool error_ = false;
-    bool atEnd_ = false;
     Call kind_;
     long at_;
     bool sticky_;
@@ -149,12 +107,12 @@ Result AppendSummary(FailingStream& stream)
     KMoxFile file;
     Result result;
     if (!file.OpenReadStream(&stream, KMoxStreamAccess::Update, false, false))
-        return {true, stream.Content()};
+        return {true, stream.Bytes()};
     const headersections::Context context{*manager, settings.get(), false, true};
     result.failed = !headersections::AppendSummary(file, context, takes, nullptr);
     EXPECT_EQ(result.failed, file.LastErrorCode() != KMoxFileError::None);
     file.Close();
-    result.bytes = stream.Content();
+    result.bytes = stream.Bytes();
     return result;
 }
 
@@ -162,9 +120,9 @@ Result IdentifyOnClose(FailingStream& stream)
 {
     KMoxFile file;
     if (!file.OpenReadStream(&stream, KMoxStreamAccess::Update, false, true, nullptr, true))
-        return {true, stream.Content()};
+        return {true, stream.Bytes()};
     file.Close();
-    return {file.LastErrorCode() != KMoxFileError::None, stream.Content()};
+    return {file.LastErrorCode() != KMoxFileError::None, stream.Bytes()};
 }
 
 class StreamFaults : public ::testing::TestWithParam<std::pair<const char*, Road>>
