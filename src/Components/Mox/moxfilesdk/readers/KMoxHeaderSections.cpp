@@ -191,6 +191,9 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
                     file.EndField();
                     std::string takePath;
                     KMoxFile takeFile;
+                    // A version-7 reader opens the take files of its scene as version-7
+                    // files too; without arrays the container refuses every 7.x file.
+                    takeFile.SetArraysEnabled(file.IsArraysEnabled());
                     if (ResolveTakeFile(mainFolder, fileName, takePath) &&
                         takeFile.OpenRead(KString(takePath), false, true, nullptr))
                     {

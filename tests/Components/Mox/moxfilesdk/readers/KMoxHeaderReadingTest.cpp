@@ -313,9 +313,9 @@ TEST_F(HeaderReading, Version6TakesComeFromTheSummaryWhenThereIsOne)
 
 // A take file holds its details at the top level of its first section. The second container
 // that opens it does not enable arrays, so it must be older than version 7.
-void WriteTakeFile(const std::string& path, const char* comments)
+void WriteTakeFile(const std::string& path, const char* comments, int version = 6100)
 {
-    WriteScene(path, {6100, Encoding::Binary, false, {}},
+    WriteScene(path, {version, Encoding::Binary, false, {}},
                [&](KMoxFile& f) {
                    WriteTakeDetails(f, {"", comments, std::nullopt, KTime(7), KTime(9)});
                });
@@ -329,6 +329,7 @@ TEST_F(HeaderReading, TakeFilesAreOpenedOnlyInsideTheMainFilesFolder)
     WriteTakeFile(dir.File("outside.mox"), "from outside");
     WriteTakeFile((main / "take.mox").string(), "from take file");
     WriteTakeFile((main / "sub" / "take.mox").string(), "from sub folder");
+    WriteTakeFile((main / "take7.mox").string(), "from a version-7 take file", 7100);
 #ifndef _WIN32
     // On POSIX this is an ordinary name; opening it would still mean following a drive letter.
     WriteTakeFile((main / "C:outside.mox").string(), "from drive letter");
@@ -342,6 +343,7 @@ TEST_F(HeaderReading, TakeFilesAreOpenedOnlyInsideTheMainFilesFolder)
     } cases[] = {
         {"same folder", "take.mox", "from take file"},
         {"sub folder", "sub/take.mox", "from sub folder"},
+        {"version-7 take file", "take7.mox", "from a version-7 take file"},
         {"parent folder", "../outside.mox", "inline"},
         {"parent folder with backslash", "..\\outside.mox", "inline"},
         {"climbing out of a sub folder", "sub/../../outside.mox", "inline"},
