@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace moxsdk_2012_0
 {
@@ -232,8 +233,9 @@ KMoxFormatRegistry::KMoxFormatRegistry()
 
 KMoxFormatRegistry::~KMoxFormatRegistry() = default;
 
-KMoxFormatRange KMoxFormatRegistry::RegisterReaders(KMoxReaderCreateFunction create,
-                                                    KMoxFormatInfoFunction info,
+template <class Entry, class Create>
+KMoxFormatRange KMoxFormatRegistry::RegisterEntries(std::vector<std::unique_ptr<Entry>>& entries,
+                                                    Create create, KMoxFormatInfoFunction info,
                                                     KMoxIOSettingsFunction ioSettings)
 {
     KMoxFormatRange range;
@@ -243,12 +245,15 @@ KMoxFormatRange KMoxFormatRegistry::RegisterReaders(KMoxReaderCreateFunction cre
     const void* descriptions = info(KMoxFormatInfoKind::Descriptions, 0);
     if (!extensions)
         return range;
-    const auto baseId = static_cast<std::int32_t>(readers_.size());
+    const auto baseId = static_cast<std::int32_t>(entries.size());
     for (std::int32_t i = 0; At(extensions, i); ++i)
     {
-        auto entry = std::make_unique<ReaderEntry>();
+        auto entry = std::make_unique<Entry>();
         entry->extension = At(extensions, i);
         entry->description = descriptions ? At(descriptions, i) : nullptr;
+        if constexpr (std::is_same_v<Entry, WriterEntry>)
+            entry->versions =
+                static_cast<const char* const*>(info(KMoxFormatInfoKind::Versions, i));
         entry->create = create;
         entry->ioSettings = ioSettings;
         entry->baseId = baseId;
@@ -256,9 +261,9 @@ KMoxFormatRange KMoxFormatRegistry::RegisterReaders(KMoxReaderCreateFunction cre
             static_cast<const std::uint8_t*>(info(KMoxFormatInfoKind::NativeFormat, i));
         entry->native = native ? *native : 0;
         entry->builtIn = registeringBuiltIns_ ? 1 : 0;
-        readers_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
         if (range.firstId < 0)
-            range.firstId = static_cast<std::int32_t>(readers_.size() - 1);
+            range.firstId = static_cast<std::int32_t>(entries.size() - 1);
         ++range.count;
         if (descriptions && !At(descriptions, i))
             descriptions = nullptr; // a shorter description list ends there
@@ -266,73 +271,52 @@ KMoxFormatRange KMoxFormatRegistry::RegisterReaders(KMoxReaderCreateFunction cre
     return range;
 }
 
+KMoxFormatRange KMoxFormatRegistry::RegisterReaders(KMoxReaderCreateFunction create,
+                                                    KMoxFormatInfoFunction info,
+                                                    KMoxIOSettingsFunction ioSettings)
+{
+    return RegisterEntries(readers_, create, info, ioSettings);
+}
+
 KMoxFormatRange KMoxFormatRegistry::RegisterWriters(KMoxWriterCreateFunction create,
                                                     KMoxFormatInfoFunction info,
                                                     KMoxIOSettingsFunction ioSettings)
 {
-    KMoxFormatRange range;
-    if (!info)
-        return range;
-    const void* extensions = info(KMoxFormatInfoKind::Extensions, 0);
-    const void* descriptions = info(KMoxFormatInfoKind::Descriptions, 0);
-    if (!extensions)
-        return range;
-    const auto baseId = static_cast<std::int32_t>(writers_.size());
-    for (std::int32_t i = 0; At(extensions, i); ++i)
-    {
-        auto entry = std::make_unique<WriterEntry>();
-        entry->extension = At(extensions, i);
-        entry->description = descriptions ? At(descriptions, i) : nullptr;
-        entry->versions = static_cast<const char* const*>(info(KMoxFormatInfoKind::Versions, i));
-        entry->create = create;
-        entry->ioSettings = ioSettings;
-        entry->baseId = baseId;
-        const auto* native =
-            static_cast<const std::uint8_t*>(info(KMoxFormatInfoKind::NativeFormat, i));
-        entry->native = native ? *native : 0;
-        entry->builtIn = registeringBuiltIns_ ? 1 : 0;
-        writers_.push_back(std::move(entry));
-        if (range.firstId < 0)
-            range.firstId = static_cast<std::int32_t>(writers_.size() - 1);
-        ++range.count;
-        if (descriptions && !At(descriptions, i))
-            descriptions = nullptr;
-    }
+    return RegisterEntries(writers_, create, info, ioSettings);
+}
+
+template <class Create>
+KMoxFormatRange KMoxFormatRegistry::RegisterModule(
+    const std::string& utf8Path, const char* createExport, const char* infoExport,
+    KMoxFormatRange (KMoxFormatRegistry::*add)(Create, KMoxFormatInfoFunction,
+                                               KMoxIOSettingsFunction))
+{
+    auto module = std::make_unique<Module>(platform::LoadModule(utf8Path));
+    if (!module->handle)
+        return {};
+    auto create = reinterpret_cast<Create>(platform::ModuleSymbol(module->handle, createExport));
+    auto info = reinterpret_cast<KMoxFormatInfoFunction>(
+        platform::ModuleSymbol(module->handle, infoExport));
+    if (!create || !info)
+        return {};
+    const KMoxFormatRange range = (this->*add)(create, info, nullptr);
+    if (range.count > 0)
+        modules_.push_back(std::move(module));
     return range;
 }
 
 KMoxFormatRange KMoxFormatRegistry::RegisterReaderModule(const std::string& utf8Path)
 {
-    auto module = std::make_unique<Module>(platform::LoadModule(utf8Path));
-    if (!module->handle)
-        return {};
-    auto create = reinterpret_cast<KMoxReaderCreateFunction>(
-        platform::ModuleSymbol(module->handle, KMoxFormatPluginExports::CreateReader));
-    auto info = reinterpret_cast<KMoxFormatInfoFunction>(
-        platform::ModuleSymbol(module->handle, KMoxFormatPluginExports::GetInfoReader));
-    if (!create || !info)
-        return {};
-    const KMoxFormatRange range = RegisterReaders(create, info, nullptr);
-    if (range.count > 0)
-        modules_.push_back(std::move(module));
-    return range;
+    return RegisterModule(utf8Path, KMoxFormatPluginExports::CreateReader,
+                          KMoxFormatPluginExports::GetInfoReader,
+                          &KMoxFormatRegistry::RegisterReaders);
 }
 
 KMoxFormatRange KMoxFormatRegistry::RegisterWriterModule(const std::string& utf8Path)
 {
-    auto module = std::make_unique<Module>(platform::LoadModule(utf8Path));
-    if (!module->handle)
-        return {};
-    auto create = reinterpret_cast<KMoxWriterCreateFunction>(
-        platform::ModuleSymbol(module->handle, KMoxFormatPluginExports::CreateWriter));
-    auto info = reinterpret_cast<KMoxFormatInfoFunction>(
-        platform::ModuleSymbol(module->handle, KMoxFormatPluginExports::GetInfoWriter));
-    if (!create || !info)
-        return {};
-    const KMoxFormatRange range = RegisterWriters(create, info, nullptr);
-    if (range.count > 0)
-        modules_.push_back(std::move(module));
-    return range;
+    return RegisterModule(utf8Path, KMoxFormatPluginExports::CreateWriter,
+                          KMoxFormatPluginExports::GetInfoWriter,
+                          &KMoxFormatRegistry::RegisterWriters);
 }
 
 const KMoxFormatRegistry::ReaderEntry* KMoxFormatRegistry::Reader(std::int32_t id) const noexcept

@@ -136,6 +136,15 @@ private:
     struct WriterEntry;
     struct Module;
 
+    template <class Entry, class Create>
+    KMoxFormatRange RegisterEntries(std::vector<std::unique_ptr<Entry>>& entries, Create create,
+                                    KMoxFormatInfoFunction info, KMoxIOSettingsFunction ioSettings);
+    template <class Create>
+    KMoxFormatRange
+    RegisterModule(const std::string& utf8Path, const char* createExport, const char* infoExport,
+                   KMoxFormatRange (KMoxFormatRegistry::*add)(Create, KMoxFormatInfoFunction,
+                                                              KMoxIOSettingsFunction));
+
     const ReaderEntry* Reader(std::int32_t id) const noexcept;
     const WriterEntry* Writer(std::int32_t id) const noexcept;
 
