@@ -26,12 +26,6 @@ using namespace moxtest;
 namespace
 {
 
-struct ImporterDeleter
-{
-    void operator()(KMoxImporter* importer) const { importer->Destroy(false, false); }
-};
-using ImporterPtr = std::unique_ptr<KMoxImporter, ImporterDeleter>;
-
 constexpr const char* kCorrupted = "Corrupted or invalid file.";
 
 // A reader registered for the extension "fake": it opens anything and reports the version

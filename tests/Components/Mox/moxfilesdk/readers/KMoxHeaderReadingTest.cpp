@@ -26,12 +26,6 @@ using namespace moxtest;
 namespace
 {
 
-struct ImporterDeleter
-{
-    void operator()(KMoxImporter* importer) const { importer->Destroy(false, false); }
-};
-using ImporterPtr = std::unique_ptr<KMoxImporter, ImporterDeleter>;
-
 using Items = std::vector<std::pair<std::string, int>>;
 
 constexpr std::int64_t kSecond = 46186158000;

@@ -10,6 +10,7 @@
 #include "core/KMoxCameraResolution.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KTime.h"
+#include "io/KMoxImporter.h"
 #include "io/KMoxObjectManager.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,15 @@ struct ManagerDeleter
     }
 };
 using ManagerPtr = std::unique_ptr<moxsdk_2012_0::KMoxObjectManager, ManagerDeleter>;
+
+struct ImporterDeleter
+{
+    void operator()(moxsdk_2012_0::KMoxImporter* importer) const
+    {
+        importer->Destroy(false, false);
+    }
+};
+using ImporterPtr = std::unique_ptr<moxsdk_2012_0::KMoxImporter, ImporterDeleter>;
 
 inline void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
 {
