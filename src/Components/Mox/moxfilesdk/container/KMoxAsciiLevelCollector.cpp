@@ -48,8 +48,21 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
     text.clear();
     if (sizeHint > 0)
         text.reserve(static_cast<std::size_t>(std::min(sizeHint, kMaxAsciiReserve)));
-    if (start > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
-        !stream.Seek(static_cast<std::int64_t>(start), KMoxSeekOrigin::Begin))
+    if (start > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return false;
+    // A nested block starts right after its "{", in the middle of a line: a semicolon there
+    // is no comment, just as the enclosing level saw it. Otherwise the two readings disagree
+    // on where the block ends, blocks overlap and walking them grows without bound.
+    bool startsLine = true;
+    if (start > 0)
+    {
+        char before = 0;
+        if (!stream.Seek(static_cast<std::int64_t>(start) - 1, KMoxSeekOrigin::Begin) ||
+            stream.Read(&before, 1) != 1)
+            return false;
+        startsLine = before != '{';
+    }
+    if (!stream.Seek(static_cast<std::int64_t>(start), KMoxSeekOrigin::Begin))
         return false;
     const bool probe = mode == KMoxAsciiCollect::UpToFirstBlock;
     const std::size_t cap = probe ? kMaxAsciiProbeText : kMaxAsciiLevelText;
@@ -59,7 +72,7 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
     bool inComment = false;
     // Whether the line that runs into the current chunk has held only blanks so far; a
     // semicolon starts a comment only there.
-    bool carriedBlank = true;
+    bool carriedBlank = startsLine;
     // Nesting below this level; its text is skipped, braces inside quotes do not count.
     std::uint64_t depth = 0;
 
@@ -73,7 +86,8 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
         std::size_t runStart = 0;
         // Start of the current line in this chunk; npos when it began in an earlier chunk.
         std::size_t lineBegin = std::string::npos;
-        const auto flush = [&](std::size_t end) {
+        const auto flush = [&](std::size_t end)
+        {
             if (depth == 0 && end > runStart)
                 text.append(b + runStart, end - runStart);
         };

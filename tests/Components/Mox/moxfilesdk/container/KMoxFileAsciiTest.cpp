@@ -116,6 +116,23 @@ TEST(KMoxFileAscii, QuotingEntitiesAndComments)
     EXPECT_EQ(file.ReadStringField("Inner", ""), "v");
 }
 
+TEST(KMoxFileAscii, ASemicolonRightAfterABlocksBraceIsNoComment)
+{
+    // The enclosing level sees the block end on its first line; the block itself must agree,
+    // or it would swallow the fields after it.
+    const std::string text = Body("Block: {; Inner: 1 }\nAfter: 2\n");
+    KMoxFile file;
+    ASSERT_TRUE(Open(file, text)) << file.LastErrorText();
+    EXPECT_EQ(file.FieldCount(), 2);
+    ASSERT_TRUE(file.BeginField("Block"));
+    ASSERT_TRUE(file.EnterBlock());
+    EXPECT_EQ(file.FieldCount(), 1);
+    EXPECT_FALSE(file.BeginField("After"));
+    file.LeaveBlock();
+    file.EndField();
+    EXPECT_EQ(file.ReadIntField("After", 0), 2);
+}
+
 TEST(KMoxFileAscii, NumbersConvertAsTheCConversionsDo)
 {
     const std::string text = Body("N: -1, 4294967295, 2.5, 1e-320, +7, junk, 12abc\n");
