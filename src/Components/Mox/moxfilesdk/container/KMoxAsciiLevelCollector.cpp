@@ -62,6 +62,7 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
             return false;
         startsLine = before != '{';
     }
+    const bool nestedBlock = !startsLine;
     if (!stream.Seek(static_cast<std::int64_t>(start), KMoxSeekOrigin::Begin))
         return false;
     const bool probe = mode == KMoxAsciiCollect::UpToFirstBlock;
@@ -79,8 +80,10 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
     for (;;)
     {
         const std::size_t n = stream.Read(chunk.data(), chunk.size());
+        // A block still open at the end of the file was cut short, just as a binary file
+        // whose record runs past its end: reading it as complete would invent the rest.
         if (n == 0)
-            return !stream.HasError();
+            return !stream.HasError() && depth == 0 && !nestedBlock;
         const char* const b = chunk.data();
         std::size_t i = 0;
         std::size_t runStart = 0;

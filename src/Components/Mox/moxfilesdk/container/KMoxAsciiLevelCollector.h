@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kMaxAsciiReserve = 256u << 20;
 // UpToFirstBlock stops here when no block has begun.
 inline constexpr std::size_t kMaxAsciiProbeText = 1 << 20;
 
-// False on a read error or a level text beyond kMaxAsciiLevelText. sizeHint, when not 0, is
+// False on a read error, a level text beyond kMaxAsciiLevelText, or a block that the end of
+// the file leaves open. sizeHint, when not 0, is
 // how large the text may grow (a section's top level: the rest of the file); room for it is
 // set aside up to kMaxAsciiReserve so that a large level is not copied while it grows.
 bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect mode,

@@ -107,9 +107,11 @@ bool KMoxFile::OpenRead(const KString& path, bool checkPassword, bool openFirstS
     d.errorText.Clear();
     d.fullPath = path;
     SplitPath(path, d.directory, d.fileName);
-    auto stream = std::make_unique<KMoxFileStream>(path.Str(), "r+b");
-    d.updateAccess = stream->IsOpen();
-    if (!stream->IsOpen())
+    std::unique_ptr<KMoxFileStream> stream;
+    if (!d.readOnly)
+        stream = std::make_unique<KMoxFileStream>(path.Str(), "r+b");
+    d.updateAccess = stream && stream->IsOpen();
+    if (!d.updateAccess)
         stream = std::make_unique<KMoxFileStream>(path.Str(), "rb");
     if (!stream->IsOpen())
     {
@@ -119,6 +121,25 @@ bool KMoxFile::OpenRead(const KString& path, bool checkPassword, bool openFirstS
     d.ownedStream = std::move(stream);
     d.addIdentificationOnClose = addIdentificationOnClose && d.updateAccess;
     return OpenWith(d.ownedStream.get(), false, checkPassword, openFirstSection, headerInfo);
+}
+
+bool KMoxFile::OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
+                              bool checkPassword, bool openFirstSection,
+                              KMoxHeaderInfo* headerInfo)
+{
+    Close();
+    KMoxFileImpl& d = *impl_;
+    d.errorCode = KMoxFileError::None;
+    d.errorText.Clear();
+    if (!stream)
+    {
+        d.SetError(KMoxFileError::FileNotOpened, KString("Unable to open file ") + path);
+        return false;
+    }
+    d.fullPath = path;
+    SplitPath(path, d.directory, d.fileName);
+    d.updateAccess = updateAccess && !d.readOnly;
+    return OpenWith(stream, false, checkPassword, openFirstSection, headerInfo);
 }
 
 bool KMoxFile::OpenReadMemory(const void* buffer, std::size_t length, bool checkPassword,
@@ -176,6 +197,8 @@ bool KMoxFile::OpenReadProject(const KString& folder, bool checkPassword, bool o
         path = base + extension;
         for (const char* mode : {"r+b", "rb"})
         {
+            if (d.readOnly && mode[1] == '+')
+                continue;
             stream = std::make_unique<KMoxFileStream>(path.Str(), mode);
             if (stream->IsOpen())
             {
@@ -439,6 +462,14 @@ void KMoxFile::SetArraysEnabled(bool enabled)
 bool KMoxFile::IsArraysEnabled() const
 {
     return impl_->arraysEnabled;
+}
+void KMoxFile::SetReadOnly(bool readOnly)
+{
+    impl_->readOnly = readOnly;
+}
+bool KMoxFile::IsReadOnly() const
+{
+    return impl_->readOnly;
 }
 void KMoxFile::SetCompressArrays(bool compress)
 {

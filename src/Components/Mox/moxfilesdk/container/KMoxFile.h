@@ -60,6 +60,12 @@ public:
     bool OpenReadStream(KMoxStream* stream, int accessMode, bool checkPassword = false,
                         bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
                         bool addIdentificationOnClose = false);
+    // OpenRead over a file the caller already holds open, without opening it again: the same
+    // lenient rule and path facts as OpenRead. The stream stays the caller's; updateAccess
+    // tells whether it was opened for update.
+    bool OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
+                        bool checkPassword = false, bool openFirstSection = true,
+                        KMoxHeaderInfo* headerInfo = nullptr);
     // Opens "Project.txt", or else "Project.bin", in the given folder.
     bool OpenReadProject(const KString& folder, bool checkPassword = false,
                          bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
@@ -153,6 +159,10 @@ public:
     int LevelDepth() const;
 
     // Settings, kept across Close.
+    // Read-only: OpenRead and OpenReadProject never open the file for update, so nothing is
+    // ever written to it (no identification on close, no appended section).
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const;
     void SetArraysEnabled(bool enabled);
     bool IsArraysEnabled() const;
     void SetCompressArrays(bool compress);

@@ -63,6 +63,7 @@ public:
     std::int32_t fileVersion = kDefaultVersion;
 
     bool arraysEnabled = false;
+    bool readOnly = false;
     bool compressArrays = false;
     int compressMinimum = kDefaultCompressMinimum;
     int compressLevel = kDefaultCompressLevel;

@@ -18,6 +18,12 @@ KMoxFileStream::KMoxFileStream(const std::string& utf8Path, const char* mode)
         std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
 }
 
+KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
+{
+    if (file_)
+        std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
+}
+
 void KMoxFileStream::Switch(LastOp next)
 {
     if (lastOp_ != LastOp::None && lastOp_ != next)

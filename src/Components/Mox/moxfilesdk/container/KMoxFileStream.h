@@ -14,6 +14,8 @@ class KMoxFileStream final : public KMoxStream
 public:
     // mode is a C file-open mode such as "rb" or "r+b"; IsOpen tells whether it worked.
     KMoxFileStream(const std::string& utf8Path, const char* mode);
+    // Takes over a file opened elsewhere.
+    explicit KMoxFileStream(platform::FilePtr file);
 
     bool IsOpen() const { return file_ != nullptr; }
 

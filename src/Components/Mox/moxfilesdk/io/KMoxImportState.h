@@ -23,6 +23,7 @@ struct KMoxImportState
     std::unique_ptr<KMoxFileReader> reader;
     KString password;
     bool readGlobalSettings = false;
+    bool readOnly = false;
     KMoxAxisConvention axis = KMoxAxisConvention::AxisYUpRightHanded;
     KMoxLengthUnit unit{1.0, 1.0};
     TimeMode timeMode = 0;
@@ -34,8 +35,8 @@ struct KMoxImportState
     std::atomic<bool> importBusy{false};
     float progressTotal = 0.0f;
 
-    // Back to the state of a closed file; the format id, password and header-reading flags
-    // stay. Waits for an import worker that still exists.
+    // Back to the state of a closed file; the format id, password, read-only and header-reading
+    // flags stay. Waits for an import worker that still exists.
     void Clear()
     {
         if (importThread)

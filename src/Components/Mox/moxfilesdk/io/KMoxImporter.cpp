@@ -1,5 +1,6 @@
 #include "io/KMoxImporter.h"
 
+#include "container/KMoxFileStream.h"
 #include "container/KMoxStream.h"
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxTakeSummary.h"
@@ -139,6 +140,17 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
     }
     state_->formatId = formatId;
     fileName_ = fileName;
+    if (state_->readOnly && !fileName.IsEmpty())
+    {
+        std::string reason;
+        platform::FilePtr file = platform::OpenFileForReading(fileName.Str(), reason);
+        if (!file)
+        {
+            status_.SetCodeAndText(3, KString(reason));
+            return false;
+        }
+        stream_ = std::make_unique<KMoxFileStream>(std::move(file));
+    }
     return OpenFile();
 }
 
@@ -177,8 +189,9 @@ bool KMoxImporter::OpenFile()
     }
     KMoxFileReader& reader = *state_->reader;
     reader.SetIOSettings(settings_);
-    const bool opened =
-        stream_ ? reader.OpenStream(stream_.get()) : reader.OpenForHeader(fileName_, flags);
+    // A native reader reads the importer's own stream when there is one, with the flags.
+    const bool opened = !stream_ || IsNativeFormat() ? reader.OpenForHeader(fileName_, flags)
+                                                     : reader.OpenStream(stream_.get());
     if (!opened)
     {
         const int code = reader.GetStatus().GetCode();

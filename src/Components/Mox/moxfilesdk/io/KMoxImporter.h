@@ -40,6 +40,11 @@ public:
     void SetReadGlobalSettings(bool read) { state_->readGlobalSettings = read; }
     void SetReadContentCounts(bool read) { state_->readContentCounts = read; }
     void SetPassword(const char* password) { state_->password = password ? password : ""; }
+    // Read-only: Initialize opens the file once, read-only, and the readers read through that
+    // one open file, so reading never writes (no summary is appended to a version-5/6 file).
+    // A file that cannot be opened fails with code 3 and the system's reason as its text.
+    void SetReadOnly(bool readOnly) { state_->readOnly = readOnly; }
+    bool IsReadOnly() const { return state_->readOnly; }
     void SetIOSettings(KMoxIOSettings* settings) { settings_ = settings; }
     KMoxIOSettings* GetIOSettings() const { return settings_; }
 

@@ -41,12 +41,19 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenFile(const std::string& utf8Path, const char* mode);
 FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode);
+// Opens an existing file read-only. On failure `reason` gets the system's words for why, as
+// command-line tools print them ("No such file or directory", "Permission denied"); a folder
+// is refused with "Is a directory" even where the C runtime would open it.
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason);
+// The system's words for a C errno value.
+std::string ErrorText(int errorNumber);
 
 struct FileStat
 {
     bool exists = false;
     bool isDirectory = false;
     bool isLink = false; // a symbolic link or other reparse point; what it names is described
+    bool isRegular = false; // a plain file, not a folder, pipe, socket or device
     std::uint64_t size = 0;
 };
 FileStat StatFile(const std::string& utf8Path);

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -242,6 +244,41 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
     return OpenFile(Utf16ToUtf8(utf16Path), mode);
 }
 
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
+{
+    // Without O_NONBLOCK a FIFO would hold the open until some writer appears.
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        reason = ErrorText(errno);
+        return nullptr;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    {
+        reason = ErrorText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FilePtr file(::fdopen(fd, "rb"));
+    if (!file)
+    {
+        reason = ErrorText(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
 FileStat StatFile(const std::string& utf8Path)
 {
     FileStat result;
@@ -252,6 +289,7 @@ FileStat StatFile(const std::string& utf8Path)
     {
         result.exists = true;
         result.isDirectory = S_ISDIR(st.st_mode);
+        result.isRegular = S_ISREG(st.st_mode);
         result.size = static_cast<std::uint64_t>(st.st_size);
         struct stat link
         {

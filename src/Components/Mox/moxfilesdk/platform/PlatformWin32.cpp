@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -108,6 +109,26 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
     return FilePtr(_wfopen(path.c_str(), WideMode(mode).c_str()));
 }
 
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
+{
+    // _wfopen refuses a folder with "Permission denied", which would name the wrong reason.
+    const DWORD attributes = GetFileAttributesW(Wide(utf8Path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    {
+        reason = ErrorText(EISDIR);
+        return nullptr;
+    }
+    FilePtr file = OpenFile(utf8Path, "rb");
+    if (!file)
+        reason = ErrorText(errno);
+    return file;
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
 FileStat StatFile(const std::string& utf8Path)
 {
     FileStat result;
@@ -117,6 +138,7 @@ FileStat StatFile(const std::string& utf8Path)
         result.exists = true;
         result.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         result.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        result.isRegular = !result.isDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
         result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return result;

@@ -194,6 +194,7 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
                     // A version-7 reader opens the take files of its scene as version-7
                     // files too; without arrays the container refuses every 7.x file.
                     takeFile.SetArraysEnabled(file.IsArraysEnabled());
+                    takeFile.SetReadOnly(file.IsReadOnly());
                     if (ResolveTakeFile(mainFolder, fileName, takePath) &&
                         takeFile.OpenRead(KString(takePath), false, true, nullptr))
                     {

@@ -131,8 +131,11 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
 {
     if (!file_)
         file_ = std::make_unique<KMoxFile>();
+    // The importer's open file serves every probe and the reader: one open per file.
+    if (!stream && importer_)
+        stream = importer_->GetSourceStream();
     KString fullPath = path;
-    if (!stream && !path.IsEmpty() && !platform::IsAbsolutePath(std::string(path.View())))
+    if (!path.IsEmpty() && !platform::IsAbsolutePath(std::string(path.View())))
     {
         fullPath = KString(platform::CurrentDirectory());
         fullPath += platform::PathSeparator();
@@ -142,9 +145,14 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
 
     KMoxHeaderInfo* target = HeaderTarget();
     file_->SetArraysEnabled(family_ == 7);
-    const bool opened =
-        stream ? file_->OpenReadStream(stream, KMoxStreamAccess::ReadOnly, false, false, target)
-               : file_->OpenRead(fullPath, false, false, target);
+    file_->SetReadOnly(importer_ && importer_->IsReadOnly());
+    bool opened = false;
+    if (!stream)
+        opened = file_->OpenRead(fullPath, false, false, target);
+    else if (!path.IsEmpty())
+        opened = file_->OpenReadOpened(stream, fullPath, false, false, false, target);
+    else
+        opened = file_->OpenReadStream(stream, KMoxStreamAccess::ReadOnly, false, false, target);
     // A main section that cannot be read means a damaged file; saying so here keeps the
     // header facts of a truncated file from passing for a file without content.
     bool readable = opened && file_->OpenSection(0);
@@ -235,9 +243,10 @@ void KMoxSceneReaderCore::ReadGlobalSettings()
         {
             if (file_->BeginField("GlobalSettings"))
             {
-                globalSettingsRead_ = true;
+                // A field without its block defines nothing, the time mode included.
                 if (file_->EnterBlock())
                 {
+                    globalSettingsRead_ = true;
                     file_->ReadIntField("Version", 1000);
                     if (globalSettings_)
                         ReadPropertyBlock(*file_, *globalSettings_, false,

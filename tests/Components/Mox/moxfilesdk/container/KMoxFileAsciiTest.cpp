@@ -240,18 +240,24 @@ TEST(KMoxFileAscii, HeaderExtensionIsTheFirstFieldAndStaysInSectionZero)
     EXPECT_TRUE(lateInfo.creator.IsEmpty()) << "only the first field is looked at";
 }
 
-TEST(KMoxFileAscii, ABlockWithoutItsClosingBraceEndsAtTheEndOfTheFile)
+TEST(KMoxFileAscii, ABlockLeftOpenAtTheEndOfTheFileIsDamaged)
 {
-    const std::string text = Body("A: 1\nB: {\n    C: 2\n    D: {\n        E: 3\n");
-    KMoxFile file;
-    ASSERT_TRUE(Open(file, text));
-    EXPECT_EQ(file.FieldCount(), 2);
-    ASSERT_TRUE(file.BeginField("B"));
-    ASSERT_TRUE(file.EnterBlock());
-    EXPECT_EQ(file.ReadIntField("C", 0), 2);
-    ASSERT_TRUE(file.BeginField("D"));
-    ASSERT_TRUE(file.EnterBlock());
-    EXPECT_EQ(file.ReadIntField("E", 0), 3);
+    // Cut inside a nested block, inside a block of a block, and with the braces balanced.
+    const struct
+    {
+        const char* body;
+        bool readable;
+    } cases[] = {
+        {"A: 1\nB: {\n    C: 2\n", false},
+        {"A: 1\nB: {\n    C: 2\n    D: {\n        E: 3\n    }\n", false},
+        {"A: 1\nB: {\n    C: 2\n    D: {\n        E: 3\n    }\n}\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        KMoxFile file;
+        EXPECT_EQ(Open(file, Body(c.body)), c.readable) << c.body;
+        EXPECT_EQ(file.LastErrorCode(), c.readable ? -1 : 0) << c.body;
+    }
 }
 
 TEST(KMoxFileAscii, OnlyTheLenientOpenReadsAFileWithoutHeaderLine)

@@ -291,6 +291,8 @@ TEST(KMoxFileBadInputs, DeepAsciiNestingIsBounded)
     for (int i = 0; i < kDepth; ++i)
         text += "A: {\n";
     text += "Leaf: 1\n";
+    for (int i = 0; i < kDepth; ++i)
+        text += "}\n";
     KMoxFile file;
     const Bytes bytes = moxtest::ToBytes(text);
     ASSERT_TRUE(Open(file, bytes)) << file.LastErrorText();

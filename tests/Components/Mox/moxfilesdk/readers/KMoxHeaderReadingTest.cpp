@@ -34,10 +34,12 @@ class HeaderReading : public ::testing::Test
 {
 protected:
     // An importer in header mode, opened on path with format 0 as the property page does.
-    ImporterPtr Open(const std::string& path, bool globals = true, bool counts = true)
+    ImporterPtr Open(const std::string& path, bool globals = true, bool counts = true,
+                     bool readOnly = false)
     {
         ImporterPtr importer(KMoxImporter::Create(manager.get(), ""));
         EXPECT_TRUE(importer);
+        importer->SetReadOnly(readOnly);
         importer->SetReadGlobalSettings(globals);
         importer->SetReadContentCounts(counts);
         EXPECT_TRUE(importer->Initialize(path.c_str(), 0))
@@ -67,6 +69,8 @@ enum class Place
     TopLevel,
     InsideObjects,
     Nowhere,
+    // A top-level "GlobalSettings" field without its block.
+    EmptyField,
 };
 
 void WriteSettingsAt(KMoxFile& f, Place place, const GlobalSettingsValues& values, bool version6)
@@ -75,6 +79,11 @@ void WriteSettingsAt(KMoxFile& f, Place place, const GlobalSettingsValues& value
         WriteGlobalSettings(f, values, version6);
     else if (place == Place::InsideObjects)
         Block(f, "Objects", [&](KMoxFile& o) { WriteGlobalSettings(o, values, version6); });
+    else if (place == Place::EmptyField)
+    {
+        f.BeginFieldWrite("GlobalSettings");
+        f.EndFieldWrite();
+    }
 }
 
 TEST_F(HeaderReading, GlobalSettingsAreLookedForWhereTheVersionKeepsThem)
@@ -95,6 +104,7 @@ TEST_F(HeaderReading, GlobalSettingsAreLookedForWhereTheVersionKeepsThem)
         {"6.1 inside Objects", 6100, Place::InsideObjects, true, true},
         {"6.1 only at top level", 6100, Place::TopLevel, true, false},
         {"7.1 without global settings", 7100, Place::Nowhere, true, false},
+        {"7.1 with a global settings field but no block", 7100, Place::EmptyField, true, false},
         {"7.1 not asked for", 7100, Place::TopLevel, false, false},
         {"6.1 not asked for", 6100, Place::InsideObjects, false, false},
         {"5.8 inside Objects", 5800, Place::InsideObjects, true, false},
@@ -540,9 +550,9 @@ TEST_F(HeaderReading, Version6TakeQueryAppendsASummaryOnceToAWritableBinaryFile)
                        WriteTakes(f, "Run", takes);
                    });
     };
-    const auto takeNames = [&](const std::string& path)
+    const auto takeNames = [&](const std::string& path, bool readOnly = false)
     {
-        const ImporterPtr importer = Open(path);
+        const ImporterPtr importer = Open(path, true, true, readOnly);
         std::vector<std::string> names;
         for (int i = 0; i < importer->GetTakeCount(); ++i)
             names.emplace_back(importer->GetTakeSummary(i)->name.View());
@@ -569,6 +579,8 @@ TEST_F(HeaderReading, Version6TakeQueryAppendsASummaryOnceToAWritableBinaryFile)
         const std::string path = dir.File("append.mox");
         write(path, c.version, c.encoding);
         const auto original = ReadFileBytes(path);
+        EXPECT_EQ(takeNames(path, true), expected);
+        EXPECT_EQ(ReadFileBytes(path), original) << "a read-only importer never writes";
         EXPECT_EQ(takeNames(path), expected);
         const auto afterFirst = ReadFileBytes(path);
         EXPECT_EQ(takeNames(path), expected);
@@ -585,6 +597,29 @@ TEST_F(HeaderReading, Version6TakeQueryAppendsASummaryOnceToAWritableBinaryFile)
         ASSERT_EQ(file.SectionCount(), 2);
         ASSERT_TRUE(file.OpenSection(1));
         EXPECT_TRUE(file.BeginField("Summary"));
+    }
+}
+
+TEST_F(HeaderReading, ReadOnlyImporterNamesWhyAFileCannotBeOpened)
+{
+    const std::string folder = dir.File("folder.mox");
+    std::filesystem::create_directory(folder);
+    const struct
+    {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.File("missing.mox"), "No such file or directory"},
+        {folder, "Is a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        ImporterPtr importer(KMoxImporter::Create(manager.get(), ""));
+        importer->SetReadOnly(true);
+        EXPECT_FALSE(importer->Initialize(c.path.c_str(), 0));
+        EXPECT_EQ(importer->GetStatus().GetCode(), 3);
+        EXPECT_EQ(std::string(importer->GetStatus().GetText().View()), c.reason);
     }
 }
 
