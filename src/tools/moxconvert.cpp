@@ -1,12 +1,21 @@
 // moxconvert: copies a scene file into the other encoding, another version, or with its arrays
-// compressed differently. The output appears only once it is complete.
+// compressed differently. The output appears only once it is complete, and means what the
+// input means: the report of OUT is the report of IN apart from how it was written.
 
+#include "ToolArguments.h"
+#include "ToolInput.h"
+#include "ToolOutput.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
+#include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
+#include "readers/KMoxPropertyBlock.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <memory>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -24,26 +33,36 @@ namespace
 {
 
 constexpr const char* kUsage =
-    "Usage: moxconvert IN OUT [--ascii|--binary] [--file-version N] [--compress|--no-compress]\n"
+    "Usage: moxconvert [OPTION]... [--] IN OUT\n"
     "\n"
-    "Reads every file section of the scene file IN and writes OUT with IN's header extension\n"
-    "(a fresh creation time), copying every field, value and block.\n"
+    "Reads every file section of the scene file IN (- for standard input; IN is only read)\n"
+    "and writes OUT (- for standard output) with IN's header extension (a fresh creation\n"
+    "time), copying every field, value and block.\n"
     "\n"
     "  --ascii, --binary    encoding of OUT (default: that of IN)\n"
-    "  --file-version N     version of OUT, for example 7100 (default: that of IN); versions\n"
-    "                       other than 5800, 6100, 7100 and 7200 are mapped as the library\n"
-    "                       writes them\n"
+    "  --file-version N     version of OUT: 5800, 6100, 7100 or 7200 (default: that of IN\n"
+    "                       when the writer keeps it, else the nearest one it keeps; a 7.0\n"
+    "                       file becomes 7.1 with its GlobalSettings where 7.1 readers look)\n"
     "  --compress           compress large arrays of binary output (the default)\n"
     "  --no-compress        store arrays as they are\n"
+    "  --no-clobber         refuse to replace an existing OUT\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
-    "Binary input keeps every value's kind. ASCII input has only text: quoted text becomes a\n"
-    "string, integer text a 32-bit integer (64-bit beyond 32 bits), other numbers doubles,\n"
-    "other text a string, and arrays 32-bit, 64-bit integer or double arrays by content.\n"
+    "Binary input keeps every value's kind. ASCII input has only text: the values of property\n"
+    "entries take the kinds their type name asks for; otherwise quoted text becomes a string,\n"
+    "integer text a 32-bit integer (64-bit beyond 32 bits), other numbers doubles, other text\n"
+    "a string, and arrays 32-bit, 64-bit integer or double arrays by content.\n"
     "An ASCII file holds one section, so binary sections are merged into it.\n"
     "\n"
-    "OUT is written to a temporary file beside it and renamed into place only on success.\n"
-    "Exit status: 0 on success, 1 on any failure (message on stderr; nothing is left at OUT).\n";
+    "OUT is written to a temporary file beside it and renamed into place only on success; it\n"
+    "keeps the permissions of the file it replaces, and a link OUT keeps pointing at the new\n"
+    "file. An OUT that is no regular file (a device, a pipe) is written to directly.\n"
+    "Exit status: 0 on success, 1 on any failure (message on stderr; nothing is left at OUT),\n"
+    "2 for a usage error.\n";
+
+// The versions the writer keeps as they are.
+constexpr int kWritableVersions[] = {5800, 6100, 7100, 7200};
 
 // The fields the writer makes afresh.
 constexpr std::string_view kIdentificationFields[] = {"FileId", "Source", "CreationTime",
@@ -151,9 +170,45 @@ void ReadAsciiArray(KMoxFile& in, Value& value)
     }
 }
 
-Value ReadValue(KMoxFile& in)
+// An ASCII value read as the kind a property entry asks for (see PropertyEntryValueKinds).
+Value ReadTypedAsciiValue(KMoxFile& in, char kind)
 {
     Value value;
+    value.code = kind;
+    switch (kind)
+    {
+    case 'Z':
+    case 'Y':
+    case 'I':
+    case 'B':
+        value.code = kind == 'B' ? 'I' : kind;
+        value.bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(in.NextInt()));
+        break;
+    case 'L':
+        value.bits = static_cast<std::uint64_t>(in.NextInt64());
+        break;
+    case 'F':
+        value.bits = std::bit_cast<std::uint32_t>(in.NextFloat());
+        break;
+    case 'D':
+        value.bits = std::bit_cast<std::uint64_t>(in.NextDouble());
+        break;
+    case 'T':
+        value.bits = static_cast<std::uint64_t>(in.NextTime().Get());
+        break;
+    default:
+        value.code = 'S';
+        value.text = in.NextString().Str();
+        break;
+    }
+    return value;
+}
+
+Value ReadValue(KMoxFile& in, char kind = 0)
+{
+    Value value;
+    if (!in.IsBinary() && kind != 0 && in.ValueType() != 'a')
+        return ReadTypedAsciiValue(in, kind);
     if (!in.IsBinary())
     {
         if (in.ValueType() == 'a')
@@ -247,6 +302,8 @@ bool WriteValue(KMoxFile& out, const Value& value)
         return out.WriteFloat(std::bit_cast<float>(static_cast<std::uint32_t>(value.bits)));
     case 'D':
         return out.WriteDouble(std::bit_cast<double>(value.bits));
+    case 'T':
+        return out.WriteTime(KTime(static_cast<std::int64_t>(value.bits)));
     case 'S':
         return out.WriteString(std::string_view(value.text));
     case 'R':
@@ -285,16 +342,118 @@ struct Failure
     std::string text;
 };
 
-// Copies the current level of in to out, field by field in first-seen order, each field's
-// instances in file order. skip names fields left out at this level.
+// What a level holds, as far as the typing of ASCII values goes.
+enum class LevelKind
+{
+    Plain,
+    PropertyBlock,              // "Properties70": entries with a label
+    PropertyBlockWithoutLabels, // "Properties60"
+    Blob,                       // the block of a blob entry: "BinaryData" holds raw bytes
+};
+
+struct CopyRules
+{
+    bool asciiIn = false;
+    PropertyBlockDialect dialect = PropertyBlockDialect::Version7;
+    // A 7.0 file keeps GlobalSettings inside Objects; 7.1 readers look for it at the top.
+    bool moveGlobalSettingsUp = false;
+};
+
+LevelKind ChildKind(std::string_view name, bool blobEntry)
+{
+    if (blobEntry)
+        return LevelKind::Blob;
+    if (name == "Properties70")
+        return LevelKind::PropertyBlock;
+    if (name == "Properties60")
+        return LevelKind::PropertyBlockWithoutLabels;
+    return LevelKind::Plain;
+}
+
+// Copies the values of the current field instance; ASCII property entries are typed by their
+// type name. Sets blobEntry when the entry's block holds a blob's bytes.
+void CopyValues(KMoxFile& in, KMoxFile& out, std::string_view name, LevelKind kind,
+                const CopyRules& rules, bool& blobEntry)
+{
+    blobEntry = false;
+    const int count = in.ValueCount();
+    const bool entry = (kind == LevelKind::PropertyBlock ||
+                        kind == LevelKind::PropertyBlockWithoutLabels) &&
+                       name == (rules.dialect == PropertyBlockDialect::Version7 ? "P" : "Property");
+    if (!rules.asciiIn || !entry)
+    {
+        const char raw = rules.asciiIn && kind == LevelKind::Blob && name == "BinaryData" ? 'R' : 0;
+        for (int v = 0; v < count; ++v)
+        {
+            if (raw)
+            {
+                const std::span<const std::uint8_t> bytes = in.NextRaw();
+                out.WriteRaw(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            }
+            else
+                WriteValue(out, ReadValue(in));
+        }
+        return;
+    }
+    // Name, type name, label (only in "Properties70") and flag letters are strings.
+    const int strings = kind == LevelKind::PropertyBlock ? 4 : 3;
+    std::vector<std::string> head;
+    for (int v = 0; v < count && v < strings; ++v)
+    {
+        head.push_back(in.NextString().Str());
+        out.WriteString(std::string_view(head.back()));
+    }
+    std::string kinds;
+    if (static_cast<int>(head.size()) == strings)
+        kinds = PropertyEntryValueKinds(head[1], strings == 4 ? head[2] : std::string_view(),
+                                        head[strings - 1], rules.dialect);
+    blobEntry = kinds.find('B') != std::string::npos;
+    for (int v = strings, k = 0; v < count; ++v, ++k)
+        WriteValue(out, ReadValue(in, k < static_cast<int>(kinds.size()) ? kinds[k] : 0));
+}
+
 bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> skip,
-               Failure& failure)
+               const CopyRules& rules, LevelKind kind, Failure& failure, bool sectionTop = false,
+               std::string_view only = {});
+
+// Copies the GlobalSettings of every "Objects" instance at the current level to the top.
+bool MoveGlobalSettingsUp(KMoxFile& in, KMoxFile& out, int objectsField, const CopyRules& rules,
+                          Failure& failure)
+{
+    for (int i = 0; i < in.FieldInstanceCountAt(objectsField); ++i)
+    {
+        if (!in.BeginFieldAt(objectsField, i) || !in.HasBlock())
+            continue;
+        if (!in.EnterBlock())
+        {
+            failure.text = "the block of field Objects cannot be read";
+            return false;
+        }
+        const bool ok = CopyLevel(in, out, {}, rules, LevelKind::Plain, failure, false,
+                                  "GlobalSettings");
+        in.LeaveBlock();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Copies the current level of in to out, field by field in first-seen order, each field's
+// instances in file order. skip names fields left out at this level; only, when given, the one
+// field copied.
+bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> skip,
+               const CopyRules& rules, LevelKind kind, Failure& failure, bool sectionTop,
+               std::string_view only)
 {
     for (int f = 0; f < in.FieldCount(); ++f)
     {
         const KString name = in.FieldName(f);
-        if (IsOneOf(name.View(), skip))
+        if (IsOneOf(name.View(), skip) || (!only.empty() && name.View() != only))
             continue;
+        const bool objectsToMigrate =
+            sectionTop && rules.moveGlobalSettingsUp && name.View() == "Objects";
+        if (objectsToMigrate && !MoveGlobalSettingsUp(in, out, f, rules, failure))
+            return false;
         for (int i = 0; i < in.FieldInstanceCountAt(f); ++i)
         {
             if (!in.BeginFieldAt(f, i))
@@ -303,8 +462,8 @@ bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> sk
                 return false;
             }
             out.BeginFieldWrite(name.View());
-            for (int v = in.ValueCount(); v > 0; --v)
-                WriteValue(out, ReadValue(in));
+            bool blobEntry = false;
+            CopyValues(in, out, name.View(), kind, rules, blobEntry);
             if (in.HasBlock())
             {
                 if (!in.EnterBlock())
@@ -313,7 +472,11 @@ bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> sk
                     return false;
                 }
                 out.BeginBlockWrite();
-                const bool ok = CopyLevel(in, out, {}, failure);
+                constexpr std::string_view kMoved[] = {"GlobalSettings"};
+                const bool ok = CopyLevel(
+                    in, out, objectsToMigrate ? std::span<const std::string_view>(kMoved)
+                                              : std::span<const std::string_view>(),
+                    rules, ChildKind(name.View(), blobEntry), failure);
                 in.LeaveBlock();
                 if (!ok)
                     return false;
@@ -327,7 +490,8 @@ bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> sk
             in.EndField();
         }
     }
-    return out.LastErrorCode() == -1 || (failure.text = out.LastErrorText().Str(), false);
+    return out.LastErrorCode() == KMoxFileError::None ||
+           (failure.text = out.LastErrorText().Str(), false);
 }
 
 std::vector<Node> CaptureLevel(KMoxFile& in, std::span<const std::string_view> skip)
@@ -389,12 +553,15 @@ public:
     std::vector<Node> extras;
 };
 
-std::string TemporaryPathBeside(const std::string& out)
+std::string TemporaryPathIn(const std::string& folder, const std::string& name)
 {
     std::random_device random;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    return out + suffix;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != platform::PathSeparator())
+        path += platform::PathSeparator();
+    return path + name + suffix;
 }
 
 // Where rename does not replace an existing file: the old file is moved aside first and put
@@ -424,51 +591,237 @@ int Fail(const std::string& message)
     return 1;
 }
 
+enum class Encoding
+{
+    AsInput,
+    Ascii,
+    Binary,
+};
+
 struct Options
 {
     std::string in, out;
-    int encoding = -1; // -1 as the input, 0 ASCII, 1 binary
-    int version = 0;
+    Encoding encoding = Encoding::AsInput;
+    int version = 0; // 0: as the input
     bool compress = true;
+    bool noClobber = false;
 };
 
 // Empty text when the arguments are sound.
-std::string ParseArguments(int argc, char** argv, Options& options, bool& help)
+std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
+                           bool& version)
 {
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i)
     {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h")
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+            files.push_back(arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help" || arg == "-h")
             help = true;
+        else if (arg == "--version")
+            version = true;
         else if (arg == "--ascii")
-            options.encoding = 0;
+            options.encoding = Encoding::Ascii;
         else if (arg == "--binary")
-            options.encoding = 1;
+            options.encoding = Encoding::Binary;
         else if (arg == "--compress")
             options.compress = true;
         else if (arg == "--no-compress")
             options.compress = false;
+        else if (arg == "--no-clobber")
+            options.noClobber = true;
         else if (arg == "--file-version")
         {
-            if (i + 1 >= argc || !ParseWhole(std::string_view(argv[i + 1]), options.version) ||
-                options.version <= 0)
-                return "--file-version needs a version number such as 7100";
-            ++i;
+            if (i + 1 >= args.size())
+                return "--file-version needs a version: 5800, 6100, 7100 or 7200";
+            const std::string& text = args[++i];
+            if (!ParseWhole(std::string_view(text), options.version) ||
+                std::find(std::begin(kWritableVersions), std::end(kWritableVersions),
+                          options.version) == std::end(kWritableVersions))
+                return "--file-version " + text +
+                       ": the writer keeps only the versions 5800, 6100, 7100 and 7200";
         }
-        else if (arg.starts_with("-") && arg.size() > 1)
-            return "unknown option " + std::string(arg);
         else
-            files.emplace_back(arg);
+            return "unrecognized option '" + arg + "'";
     }
-    if (help)
+    if (help || version)
         return {};
     if (files.size() != 2)
-        return "expected IN and OUT";
+        return files.size() < 2 ? "expected IN and OUT" : "too many operands: expected IN and OUT";
     options.in = files[0];
     options.out = files[1];
     return {};
 }
+
+std::string VersionText(int version)
+{
+    return std::to_string(version / 1000) + "." + std::to_string(version % 1000 / 100);
+}
+
+// The version OUT gets when none is asked for: IN's when the writer keeps it, else the
+// nearest kept version of the same major. A note says when it differs.
+int VersionToWrite(int inVersion, int asked, std::string& note)
+{
+    if (asked > 0)
+        return asked;
+    for (const int kept : kWritableVersions)
+        if (kept == inVersion)
+            return inVersion;
+    const int major = inVersion / 1000;
+    const int chosen = major >= 7 ? (inVersion < 7100 ? 7100 : 7200) : major == 6 ? 6100 : 5800;
+    note = "version " + VersionText(inVersion) + " is written as " + VersionText(chosen) +
+           (major == 7 && inVersion < 7100
+                ? ", with GlobalSettings moved out of Objects to where 7.1 readers look for it"
+                : ", the nearest version the writer keeps");
+    return chosen;
+}
+
+// Where the converted file goes. A regular file is replaced through a temporary file beside it;
+// standard output, devices and pipes are written to directly from a finished temporary file
+// kept with the user's other temporary files.
+struct Destination
+{
+    std::string target;    // the path the result ends up at (links followed)
+    bool direct = false;   // copied into target (or standard output) rather than renamed
+    bool toStdout = false;
+    bool replaces = false; // an existing regular file is replaced
+    std::string temporary;
+};
+
+// Empty text when OUT can be written.
+std::string PlanDestination(const Options& options, Destination& where)
+{
+    if (options.out == "-")
+    {
+        where.direct = where.toStdout = true;
+        where.temporary = TemporaryPathIn(platform::TemporaryFolder(), "moxconvert");
+        return {};
+    }
+    where.target = platform::FollowLinks(options.out);
+    const platform::FileStat stat = platform::StatFile(where.target);
+    if (stat.isDirectory)
+        return platform::ErrorText(EISDIR);
+    if (stat.exists && options.noClobber)
+        return platform::ErrorText(EEXIST);
+    if (stat.exists && !stat.isRegular)
+    {
+        where.direct = true;
+        where.temporary = TemporaryPathIn(platform::TemporaryFolder(), "moxconvert");
+        return {};
+    }
+    where.replaces = stat.exists;
+    const std::size_t slash = where.target.find_last_of(platform::PathSeparator() == '/' ? "/" : "/\\");
+    const std::string folder = slash == std::string::npos ? "" : where.target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? where.target : where.target.substr(slash + 1);
+    where.temporary = TemporaryPathIn(folder, name);
+    return {};
+}
+
+// Copies the finished temporary file to standard output or into the device or pipe.
+std::string WriteDirect(const Destination& where)
+{
+    std::string reason;
+    platform::FilePtr from = platform::OpenFileForReading(where.temporary, reason);
+    if (!from)
+        return reason;
+    platform::FilePtr to;
+    if (!where.toStdout)
+    {
+        to = platform::OpenFile(where.target, "wb");
+        if (!to)
+            return platform::ErrorText(errno);
+    }
+    char chunk[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, from.get())) > 0)
+    {
+        if (where.toStdout)
+        {
+            if (!moxtools::Write(std::string_view(chunk, n)))
+                return {}; // reported when standard output is closed
+        }
+        else if (std::fwrite(chunk, 1, n, to.get()) != n)
+            return platform::ErrorText(errno);
+    }
+    if (std::ferror(from.get()))
+        return platform::ErrorText(EIO);
+    if (to && std::fflush(to.get()) != 0)
+        return platform::ErrorText(errno);
+    return {};
+}
+
+// Writes IN's content to path; false with the reason in failure.
+bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int version,
+             bool moveGlobalSettingsUp, const std::string& path, Failure& failure)
+{
+    const bool binary = options.encoding == Encoding::AsInput ? in.IsBinary()
+                                                              : options.encoding == Encoding::Binary;
+    KMoxHeaderInfo written = header;
+    written.fileVersionToWrite = version;
+    const Writer writer(!header.customWriter);
+    const std::string outName = options.out == "-" ? "standard output" : options.out;
+    CopyRules rules;
+    rules.asciiIn = !in.IsBinary();
+    rules.dialect =
+        in.FileVersion() >= 7000 ? PropertyBlockDialect::Version7 : PropertyBlockDialect::Version6;
+    rules.moveGlobalSettingsUp = moveGlobalSettingsUp;
+
+    KMoxFile out;
+    out.SetCompressArrays(options.compress);
+    if (!out.CreateWithHeader(KString(path), &writer, binary, false, &written,
+                              [&](KMoxFile& f) { return WriteNodes(f, header.extras); }))
+    {
+        failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
+        return false;
+    }
+    for (int s = 0; s < in.SectionCount(); ++s)
+    {
+        if (!in.OpenSection(s))
+        {
+            failure.text = "cannot read " + options.in + ": section " + std::to_string(s) + ": " +
+                           in.LastErrorText().Str();
+            return false;
+        }
+        if (s > 0 && binary && !out.BeginSection())
+        {
+            failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
+            return false;
+        }
+        // ASCII input holds its header extension in its only section.
+        std::vector<std::string_view> skip(std::begin(kIdentificationFields),
+                                           std::end(kIdentificationFields));
+        if (rules.asciiIn && s == 0)
+            skip.push_back("MOXHeaderExtension");
+        if (!CopyLevel(in, out, skip, rules, LevelKind::Plain, failure, s == 0))
+        {
+            const bool writing = out.LastErrorCode() != KMoxFileError::None;
+            failure.text = (writing ? "cannot write " + outName : "cannot read " + options.in) +
+                           ": " + (writing ? out.LastErrorText().Str() : failure.text);
+            return false;
+        }
+        in.CloseSection();
+    }
+    out.Close();
+    if (out.LastErrorCode() != KMoxFileError::None)
+    {
+        failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
+        return false;
+    }
+    return true;
+}
+
+struct ManagerDeleter
+{
+    void operator()(KMoxObjectManager* manager) const
+    {
+        if (manager)
+            manager->Destroy();
+    }
+};
 
 } // namespace
 
@@ -476,89 +829,79 @@ int main(int argc, char** argv)
 {
     Options options;
     bool help = false;
-    if (const std::string problem = ParseArguments(argc, argv, options, help); !problem.empty())
-        return Fail(problem + " (see moxconvert --help)");
-    if (help)
+    bool version = false;
+    if (const std::string problem =
+            ParseArguments(moxtools::Arguments(argc, argv), options, help, version);
+        !problem.empty())
+        return moxtools::UsageError("moxconvert", problem);
+    moxtools::BeginOutput();
+    if (help || version)
     {
-        std::fputs(kUsage, stdout);
-        return 0;
+        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxconvert"));
+        return moxtools::FinishOutput("moxconvert") ? 0 : 1;
     }
 
+    // Property entries are typed through the data types a manager registers.
+    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
+    moxtools::ToolInput input;
+    if (!input.Open(options.in))
+        return Fail("cannot read " + options.in + ": " + input.Failure());
     KMoxFile in;
     in.SetArraysEnabled(true);
+    in.SetReadOnly(true);
     CapturingHeader header;
-    if (!platform::StatFile(options.in).exists)
-        return Fail("cannot read " + options.in + ": no such file");
     // A part of the header that could not be read leaves an error behind an open that worked.
-    if (!in.OpenRead(KString(options.in), false, false, &header) || in.LastErrorCode() != -1)
+    if (!in.OpenReadOpened(&input.Stream(), KString(options.in), false, false, false, &header) ||
+        in.LastErrorCode() != KMoxFileError::None)
         return Fail("cannot read " + options.in + ": " + in.LastErrorText().Str());
 
-    const bool binary = options.encoding < 0 ? in.IsBinary() : options.encoding == 1;
-    KMoxHeaderInfo written = header;
-    written.fileVersionToWrite = options.version > 0 ? options.version : in.FileVersion();
-    const Writer writer(!header.customWriter);
-    const std::string temporary = TemporaryPathBeside(options.out);
+    std::string note;
+    const int versionOut = VersionToWrite(in.FileVersion(), options.version, note);
+    const bool moveGlobalSettingsUp = in.FileVersion() / 1000 == 7 && in.FileVersion() < 7100 &&
+                                      versionOut >= 7100;
+    if (!note.empty())
+        std::fprintf(stderr, "moxconvert: %s: %s\n", options.in.c_str(), note.c_str());
+
+    Destination where;
+    if (const std::string problem = PlanDestination(options, where); !problem.empty())
+        return Fail("cannot write " + options.out + ": " + problem);
+    std::string reason;
+    if (!platform::CreateNewFile(where.temporary, reason))
+        return Fail("cannot write " + (where.toStdout ? std::string("standard output") : options.out) +
+                    ": " + reason);
+    platform::GuardTemporaryFile(where.temporary);
 
     Failure failure;
-    bool ok = true;
-    {
-        KMoxFile out;
-        out.SetCompressArrays(options.compress);
-        ok = out.CreateWithHeader(KString(temporary), &writer, binary, false, &written,
-                                  [&](KMoxFile& f) { return WriteNodes(f, header.extras); });
-        if (!ok)
-            failure.text = "cannot write " + options.out + ": " + out.LastErrorText().Str();
-        const bool asciiIn = !in.IsBinary();
-        for (int s = 0; ok && s < in.SectionCount(); ++s)
-        {
-            if (!in.OpenSection(s))
-            {
-                failure.text = "cannot read " + options.in + ": section " + std::to_string(s) +
-                               ": " + in.LastErrorText().Str();
-                ok = false;
-                break;
-            }
-            if (s > 0 && binary && !out.BeginSection())
-            {
-                failure.text = "cannot write " + options.out + ": " + out.LastErrorText().Str();
-                ok = false;
-                break;
-            }
-            // ASCII input holds its header extension in its only section.
-            std::vector<std::string_view> skip(std::begin(kIdentificationFields),
-                                               std::end(kIdentificationFields));
-            if (asciiIn && s == 0)
-                skip.push_back("MOXHeaderExtension");
-            if (!CopyLevel(in, out, skip, failure))
-            {
-                const bool writing = out.LastErrorCode() != -1;
-                failure.text =
-                    (writing ? "cannot write " + options.out : "cannot read " + options.in) + ": " +
-                    (writing ? out.LastErrorText().Str() : failure.text);
-                ok = false;
-            }
-            in.CloseSection();
-        }
-        out.Close();
-        if (ok && out.LastErrorCode() != -1)
-        {
-            failure.text = "cannot write " + options.out + ": " + out.LastErrorText().Str();
-            ok = false;
-        }
-    }
+    bool ok = Convert(in, header, options, versionOut, moveGlobalSettingsUp, where.temporary,
+                      failure);
     in.Close();
 
-    if (ok && !platform::RenameFile(temporary, options.out))
+    if (ok && where.direct)
     {
-        const std::string problem = ReplaceThroughAside(temporary, options.out);
-        ok = problem.empty();
-        if (!ok)
+        const std::string problem = WriteDirect(where);
+        if (!problem.empty())
+        {
+            ok = false;
             failure.text = "cannot write " + options.out + ": " + problem;
+        }
     }
-    if (!ok)
+    else if (ok)
     {
-        platform::RemoveFile(temporary);
-        return Fail(failure.text);
+        if (where.replaces)
+            platform::CopyPermissions(where.target, where.temporary);
+        if (!platform::RenameFile(where.temporary, where.target))
+        {
+            const std::string problem = ReplaceThroughAside(where.temporary, where.target);
+            ok = problem.empty();
+            if (!ok)
+                failure.text = "cannot write " + options.out + ": " + problem;
+        }
     }
-    return 0;
+    if (!ok || where.direct)
+        platform::RemoveFile(where.temporary);
+    platform::ReleaseTemporaryFile();
+    const bool written = moxtools::FinishOutput("moxconvert");
+    if (!ok)
+        return Fail(failure.text);
+    return written ? 0 : 1;
 }

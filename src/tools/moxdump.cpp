@@ -1,10 +1,12 @@
 // moxdump: prints the field tree of every section of a scene file, as indented text or as one
 // JSON object.
 
+#include "ToolArguments.h"
+#include "ToolInput.h"
+#include "ToolOutput.h"
 #include "container/KMoxBase64.h"
 #include "container/KMoxFile.h"
 #include "core/KMoxHeaderInfo.h"
-#include "platform/Platform.h"
 
 #include <bit>
 #include <charconv>
@@ -22,21 +24,28 @@ namespace
 {
 
 constexpr const char* kUsage =
-    "Usage: moxdump [--json] FILE\n"
+    "Usage: moxdump [--json] [--] FILE...\n"
     "\n"
-    "Prints the field tree of every file section of the scene file FILE.\n"
+    "Prints the field tree of the header extension and of every file section of each scene\n"
+    "file FILE (- reads standard input). Files are only read, never changed.\n"
     "\n"
-    "  --json   print one JSON object:\n"
-    "           {\"format\":\"binary\"|\"ascii\",\"version\":N,\"bigEndian\":bool,\n"
-    "            \"sections\":[{\"version\":N,\"fields\":[F,...]}]}\n"
-    "           F is {\"name\":...,\"values\":[V,...]} plus \"block\":[F,...] when the field\n"
-    "           instance has a nested block; V is [code, payload].\n"
-    "  --help   show this text\n"
+    "  --json      print one JSON object per file, one per line:\n"
+    "              {\"format\":\"binary\"|\"ascii\",\"version\":N,\"bigEndian\":bool,\n"
+    "               \"headerExtension\":[F,...],\"sections\":[{\"version\":N,\"fields\":[F,...]}]}\n"
+    "              F is {\"name\":...,\"values\":[V,...]} plus \"block\":[F,...] when the field\n"
+    "              instance has a nested block; V is [code, payload]. \"headerExtension\" is\n"
+    "              the record before the first section of a binary file (an ASCII file keeps\n"
+    "              it in its section); [] when there is none.\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
     "\n"
     "Without --json each field instance is one line: its name, then each value as its type\n"
     "code and value; a nested block follows indented. Long arrays are shortened there.\n"
+    "Strings are shown as UTF-8 text; control bytes and bytes that are not UTF-8 as \\xNN.\n"
+    "With several files each dump starts with a line \"==> FILE <==\".\n"
     "\n"
-    "Exit status: 0 when the whole file was printed, 1 on any error (message on stderr).\n";
+    "Exit status: 0 when every file was printed, 1 when any could not be read or the output\n"
+    "could not be written (message on stderr), 2 for a usage error.\n";
 
 // Text mode shows at most this many elements of an array.
 constexpr std::size_t kTextArrayElements = 8;
@@ -46,7 +55,6 @@ constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 class Output
 {
 public:
-    ~Output() { Flush(); }
     std::string& Text() { return text_; }
     // What is not yet written is dropped: a failed dump ends without a half-built tail.
     void Discard() { text_.clear(); }
@@ -55,17 +63,14 @@ public:
         if (text_.size() >= kOutputChunk)
             Flush();
     }
-    bool Flush()
+    void Flush()
     {
-        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stdout) != text_.size())
-            failed_ = true;
+        moxtools::Write(text_);
         text_.clear();
-        return std::fflush(stdout) == 0 && !failed_;
     }
 
 private:
     std::string text_;
-    bool failed_ = false;
 };
 
 // Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
@@ -137,20 +142,28 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
-// A text-mode string: printable ASCII as it is, everything else escaped.
+// A text-mode string: UTF-8 as it is; control bytes and bytes that are not UTF-8 escaped.
 void AppendQuoted(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : text)
+    while (!text.empty())
     {
-        const unsigned char c = static_cast<unsigned char>(ch);
+        const unsigned char c = static_cast<unsigned char>(text.front());
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length > 1)
+        {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+            continue;
+        }
+        text.remove_prefix(1);
         if (c == '"' || c == '\\')
-            (out += '\\') += ch;
+            (out += '\\') += static_cast<char>(c);
         else if (c == '\n')
             out += "\\n";
-        else if (c >= 0x20 && c < 0x7F)
-            out += ch;
+        else if (c >= 0x20 && c != 0x7F && length == 1)
+            out += static_cast<char>(c);
         else
         {
             out += "\\x";
@@ -400,51 +413,52 @@ struct Printer
     }
 };
 
-int Fail(const std::string& message)
+// Reads the header extension as usual and dumps its whole record on the way.
+class DumpingHeader final : public KMoxHeaderInfo
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "moxdump: %s\n", message.c_str());
-    return 1;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    bool json = false;
-    std::string path;
-    for (int i = 1; i < argc; ++i)
+public:
+    explicit DumpingHeader(Printer& printer) : printer_(printer) {}
+    bool ReadMore(KMoxFile& file) override
     {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h")
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--json")
-            json = true;
-        else if (arg.starts_with("-") && arg.size() > 1)
-            return Fail("unknown option " + std::string(arg) + " (see moxdump --help)");
-        else if (path.empty())
-            path = arg;
-        else
-            return Fail("more than one file given (see moxdump --help)");
+        file.RewindLevel();
+        dumped_ = printer_.Level(printer_.json ? 0 : 2);
+        return true;
     }
-    if (path.empty())
-        return Fail("no file given (see moxdump --help)");
+    bool Dumped() const { return dumped_; }
 
-    platform::SetStdoutBinary();
+private:
+    Printer& printer_;
+    bool dumped_ = false;
+};
+
+// Dumps one file; false, with nothing of it printed, when it cannot be read whole.
+bool DumpFile(const std::string& path, bool json, bool several)
+{
+    const auto fail = [&](const std::string& why)
+    {
+        std::fprintf(stderr, "moxdump: %s: %s\n", path.c_str(), why.c_str());
+        return false;
+    };
+    moxtools::ToolInput input;
+    if (!input.Open(path))
+        return fail(input.Failure());
+
+    Output header;
     KMoxFile file;
     file.SetArraysEnabled(true);
-    KMoxHeaderInfo header;
-    if (!platform::StatFile(path).exists)
-        return Fail(path + ": no such file");
-    if (!file.OpenRead(KString(path), false, false, &header))
-        return Fail(path + ": " + file.LastErrorText().Str());
+    file.SetReadOnly(true);
+    Printer headerPrinter{file, json, header, {}};
+    DumpingHeader headerInfo(headerPrinter);
+    if (!file.OpenReadOpened(&input.Stream(), KString(path), false, false, false, &headerInfo))
+        return fail(file.LastErrorText().Str());
+    // An ASCII file keeps its header extension in its section, where it is shown anyway.
+    const bool showHeader = file.IsBinary() && headerInfo.Dumped();
 
     Output output;
     Printer printer{file, json, output, {}};
     std::string& out = output.Text();
+    if (several && !json)
+        out += "==> " + path + " <==\n";
     if (json)
     {
         out += "{\"format\":";
@@ -452,20 +466,26 @@ int main(int argc, char** argv)
         out += ",\"version\":" + std::to_string(file.FileVersion());
         out += ",\"bigEndian\":";
         out += file.IsBigEndian() ? "true" : "false";
-        out += ",\"sections\":[";
+        out += ",\"headerExtension\":[";
+        if (showHeader)
+            out += header.Text();
+        out += "],\"sections\":[";
     }
     else
     {
         out += "format: ";
         out += file.IsBinary() ? (file.IsBigEndian() ? "binary, big-endian" : "binary") : "ascii";
         out += "\nversion: " + std::to_string(file.FileVersion()) + "\n";
+        if (showHeader)
+            out += "\nheader extension\n  MOXHeaderExtension: {\n" + header.Text() + "  }\n";
         out += "sections: " + std::to_string(file.SectionCount()) + "\n";
     }
+    header.Discard();
     for (int s = 0; s < file.SectionCount(); ++s)
     {
         if (!file.OpenSection(s))
-            return output.Discard(), Fail(path + ": section " + std::to_string(s) + ": " +
-                                          file.LastErrorText().Str());
+            return output.Discard(),
+                   fail("section " + std::to_string(s) + ": " + file.LastErrorText().Str());
         std::string& text = output.Text();
         if (json)
             text += (s > 0 ? ",{\"version\":" : "{\"version\":") +
@@ -474,15 +494,56 @@ int main(int argc, char** argv)
             text += "\nsection " + std::to_string(s) + " (version " +
                     std::to_string(file.SectionVersion(s)) + ")\n";
         if (!printer.Level(json ? 0 : 1))
-            return output.Discard(),
-                   Fail(path + ": section " + std::to_string(s) + ": " + printer.error);
+            return output.Discard(), fail("section " + std::to_string(s) + ": " + printer.error);
         if (json)
             output.Text() += "]}";
         file.CloseSection();
     }
-    if (json)
-        output.Text() += "]}\n";
-    if (!output.Flush())
-        return Fail("cannot write the output");
-    return 0;
+    output.Text() += json ? "]}\n" : (several ? "\n" : "");
+    output.Flush();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    std::vector<std::string> paths;
+    for (const std::string& arg : moxtools::Arguments(argc, argv))
+    {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+            paths.push_back(arg);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--help" || arg == "-h")
+            help = true;
+        else if (arg == "--version")
+            version = true;
+        else if (arg == "--json")
+            json = true;
+        else
+            return moxtools::UsageError("moxdump", "unrecognized option '" + arg + "'");
+    }
+    moxtools::BeginOutput();
+    if (help || version)
+    {
+        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxdump"));
+        return moxtools::FinishOutput("moxdump") ? 0 : 1;
+    }
+    if (paths.empty())
+        return moxtools::UsageError("moxdump", "no FILE given");
+
+    int status = 0;
+    for (const std::string& path : paths)
+    {
+        if (!DumpFile(path, json, paths.size() > 1))
+            status = 1;
+    }
+    if (!moxtools::FinishOutput("moxdump"))
+        return 1;
+    return status;
 }

@@ -1,6 +1,10 @@
 // moxinfo: the information report of scene files, as the Explorer property page shows it.
+// It opens every file read-only: a report never changes the file it describes.
 #include "InformationJson.h"
 #include "InformationReport.h"
+#include "ToolArguments.h"
+#include "ToolInput.h"
+#include "ToolOutput.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 
@@ -16,21 +20,24 @@ using namespace moxsdk_2012_0;
 namespace
 {
 constexpr const char* kUsage =
-    "Usage: moxinfo [--raw | --json] FILE...\n"
+    "Usage: moxinfo [--raw | --json] [--] FILE...\n"
     "       moxinfo [--json] -r DIR...\n"
     "Prints what a MOX scene file holds: version, format, creator, axis, units, frame rate,\n"
-    "content and takes.\n"
+    "content and takes. FILE - reads standard input. Files are only read, never changed.\n"
     "\n"
     "  --raw            print the report byte for byte as the property page holds it (CR LF\n"
     "                   line breaks); exactly one FILE\n"
     "  --json           print one JSON object per file, one per line (files that cannot be\n"
-    "                   read too, with \"ok\": false and the error)\n"
-    "  -r, --recursive  take every .mox file below the given folders, in sorted order\n"
+    "                   read too, with \"ok\": false and the error; a name that is not UTF-8\n"
+    "                   shows U+FFFD in \"path\" and its bytes in base64 in \"pathBytes\")\n"
+    "  -r, --recursive  take every regular .mox file below the given folders, in sorted\n"
+    "                   order\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when any file or folder could not be read,\n"
-    "2 for a usage error. Each file that cannot be read is named on standard error.\n";
+    "Exit status: 0 when every file was read, 1 when any file or folder could not be read or\n"
+    "the output could not be written, 2 for a usage error. Each file that cannot be read is\n"
+    "named on standard error with the reason.\n";
 
 enum class Output
 {
@@ -67,11 +74,6 @@ std::string WithoutCarriageReturns(const KString& text)
     return out;
 }
 
-bool WriteAll(const std::string& bytes)
-{
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-}
-
 bool HasMoxExtension(const std::string& name)
 {
     if (name.size() < 4)
@@ -82,7 +84,7 @@ bool HasMoxExtension(const std::string& name)
     return extension == ".mox";
 }
 
-// Every .mox file below the folder, sorted. Linked folders are not entered: a link back up
+// Every regular .mox file below the folder, sorted. Linked folders are not entered: a link back up
 // the tree would never end.
 bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
 {
@@ -112,7 +114,8 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
                 if (!stat.isLink)
                     pending.push_back(path);
             }
-            else if (stat.exists && HasMoxExtension(name))
+            // Only regular files: a pipe named like a scene would wait for a writer forever.
+            else if (stat.isRegular && HasMoxExtension(name))
             {
                 found.push_back(path);
             }
@@ -131,9 +134,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     bool optionsEnded = false;
     bool raw = false;
     bool json = false;
-    for (std::size_t i = 1; i < args.size(); ++i)
+    for (const std::string& arg : args)
     {
-        const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-')
             options.operands.push_back(arg);
         else if (arg == "--")
@@ -149,7 +151,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         else if (arg == "-r" || arg == "--recursive")
             options.recursive = true;
         else
-            return "unknown option '" + arg + "'";
+            return "unrecognized option '" + arg + "'";
     }
     if (help || version)
         return {};
@@ -164,6 +166,61 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         return "--raw takes exactly one FILE";
     return {};
 }
+
+// The report of one FILE operand, in the chosen form; false when the file could not be read.
+bool ReportFile(KMoxObjectManager& manager, const std::string& file, const Options& options,
+                bool several)
+{
+    ReportSource source{file, true, nullptr};
+    moxtools::ToolInput input;
+    bool binary = true;
+    if (moxtools::IsReadIntoMemory(file))
+    {
+        if (!input.Open(file))
+        {
+            std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), input.Failure().c_str());
+            if (options.output == Output::Json)
+                moxtools::Write(std::string(FailedInformationJson(file, 3, KString(input.Failure()))
+                                                .line.View()) +
+                                "\n");
+            return false;
+        }
+        source.bytes = &input.Bytes();
+        char start[31] = {};
+        std::copy_n(input.Bytes().begin(), std::min<std::size_t>(30, input.Bytes().size()), start);
+        binary = IsBinaryFileStart(start);
+    }
+    else
+    {
+        binary = IsBinaryFile(file);
+    }
+
+    if (options.output == Output::Json)
+    {
+        const InformationJson json = BuildInformationJson(manager, source, binary);
+        moxtools::Write(std::string(json.line.View()) + "\n");
+        if (!json.opened)
+            std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), json.failureText.Data());
+        return json.opened;
+    }
+    const InformationReport report = BuildInformationReportText(manager, source, binary);
+    if (!report.opened)
+    {
+        std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), report.failureText.Data());
+        return false;
+    }
+    if (options.output == Output::Raw)
+    {
+        moxtools::Write(report.text.View());
+        return true;
+    }
+    if (several)
+        moxtools::Write("==> " + file + " <==\n");
+    moxtools::Write(WithoutCarriageReturns(report.text));
+    if (several)
+        moxtools::Write("\n");
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,21 +229,14 @@ int main(int argc, char** argv)
     bool help = false;
     bool version = false;
     const std::string problem =
-        ParseArguments(platform::CommandLineUtf8(argc, argv), options, help, version);
+        ParseArguments(moxtools::Arguments(argc, argv), options, help, version);
     if (!problem.empty())
+        return moxtools::UsageError("moxinfo", problem);
+    moxtools::BeginOutput();
+    if (help || version)
     {
-        std::fprintf(stderr, "moxinfo: %s\n%s", problem.c_str(), kUsage);
-        return 2;
-    }
-    if (help)
-    {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (version)
-    {
-        std::puts("moxinfo (MOX tools) 2012.0");
-        return 0;
+        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxinfo"));
+        return moxtools::FinishOutput("moxinfo") ? 0 : 1;
     }
 
     int status = 0;
@@ -211,51 +261,19 @@ int main(int argc, char** argv)
         files = options.operands;
     }
 
-    platform::SetStdoutBinary();
     std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
     if (!manager)
     {
         std::fputs("moxinfo: out of memory\n", stderr);
         return 1;
     }
-
+    const bool several = files.size() > 1 || options.recursive;
     for (const std::string& file : files)
     {
-        const bool binary = IsBinaryFile(file);
-        if (options.output == Output::Json)
-        {
-            const InformationJson json = BuildInformationJson(*manager, file, binary);
-            WriteAll(std::string(json.line.View()) + "\n");
-            if (!json.opened)
-            {
-                std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), json.failureText.Data());
-                status = 1;
-            }
-            continue;
-        }
-        const InformationReport report = BuildInformationReportText(*manager, file, binary);
-        if (!report.opened)
-        {
-            std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), report.failureText.Data());
+        if (!ReportFile(*manager, file, options, several))
             status = 1;
-            continue;
-        }
-        if (options.output == Output::Raw)
-        {
-            WriteAll(std::string(report.text.View()));
-            continue;
-        }
-        const bool several = files.size() > 1 || options.recursive;
-        if (several)
-            WriteAll("==> " + file + " <==\n");
-        WriteAll(WithoutCarriageReturns(report.text));
-        if (several)
-            WriteAll("\n");
     }
-    if (std::fflush(stdout) != 0)
-    {
-        std::fputs("moxinfo: cannot write the report\n", stderr);
+    if (!moxtools::FinishOutput("moxinfo"))
         return 1;
-    }
     return status;
 }

@@ -50,11 +50,12 @@ std::string WithoutCarriageReturns(std::string text)
     return text;
 }
 
-// The importer's status text for a file it cannot open: what moxinfo must name.
+// The read-only importer's status text for a file it cannot open: what moxinfo must name.
 std::string ImporterFailureText(const std::string& path)
 {
     KMoxObjectManager* manager = KMoxObjectManager::Create();
     KMoxImporter* importer = KMoxImporter::Create(manager, "");
+    importer->SetReadOnly(true);
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
     EXPECT_FALSE(importer->Initialize(path.c_str(), 0));
@@ -204,7 +205,8 @@ TEST_F(MoxInfo, UsageErrorsExitWith2AndHelpAndVersionWith0)
         if (c.exitCode == 2)
         {
             EXPECT_EQ(run.out, "");
-            EXPECT_NE(run.err.find("Usage: moxinfo"), std::string::npos);
+            EXPECT_TRUE(run.err.ends_with("\nTry 'moxinfo --help' for more information.\n"))
+                << run.err;
         }
         else
         {

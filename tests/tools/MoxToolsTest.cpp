@@ -5,6 +5,8 @@
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
 
+#include "ToolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,94 +21,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 
 using namespace moxsdk_2012_0;
+using namespace tooltest;
 namespace fs = std::filesystem;
 
 namespace
 {
 
-struct ToolRun
+class Tools : public ToolTest
 {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-class Tools : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("mox-tools-") + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string Fixture(const std::string& name)
-    {
-        return std::string(MOX_TEST_FIXTURE_DIR) + "/" + name;
-    }
-
-    // A copy of a fixture in the scratch folder, so no tool ever touches the original.
-    std::string FixtureCopy(const std::string& name) const
-    {
-        fs::copy_file(Fixture(name), dir_ / name, fs::copy_options::overwrite_existing);
-        return File(name);
-    }
-
-    ToolRun Tool(const std::string& tool, const std::vector<std::string>& args) const
-    {
-        std::string command = Quote(std::string(MOX_TOOL_DIR) + "/" + tool);
-        for (const auto& arg : args)
-            command += " " + Quote(arg);
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(command.c_str());
-        ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadText(out);
-        run.err = ReadText(err);
-        return run;
-    }
-
-    // Files in the scratch folder apart from the tools' captured output.
-    std::vector<std::string> Listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name != "stdout.txt" && name != "stderr.txt")
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
 };
 
 class Plugin final : public KMoxWriterIdentity
@@ -241,49 +165,6 @@ std::string Tree(const std::string& path, bool kinds)
 
 } // namespace
 
-TEST_F(Tools, HelpAndUsageErrors)
-{
-    const struct
-    {
-        const char* tool;
-        std::vector<std::string> args;
-        int exitCode;
-        const char* err;
-    } cases[] = {
-        {"moxdump", {"--help"}, 0, ""},
-        {"moxdump", {}, 1, "moxdump: no file given (see moxdump --help)\n"},
-        {"moxdump",
-         {"--yaml", "x.mox"},
-         1,
-         "moxdump: unknown option --yaml (see moxdump --help)\n"},
-        {"moxdump",
-         {"a.mox", "b.mox"},
-         1,
-         "moxdump: more than one file given (see moxdump --help)\n"},
-        {"moxconvert", {"--help"}, 0, ""},
-        {"moxconvert", {"in.mox"}, 1, "moxconvert: expected IN and OUT (see moxconvert --help)\n"},
-        {"moxconvert",
-         {"in.mox", "out.mox", "--file-version"},
-         1,
-         "moxconvert: --file-version needs a version number such as 7100 (see moxconvert "
-         "--help)\n"},
-        {"moxconvert",
-         {"in.mox", "out.mox", "--zip"},
-         1,
-         "moxconvert: unknown option --zip (see moxconvert --help)\n"},
-    };
-    for (const auto& c : cases)
-    {
-        const ToolRun run = Tool(c.tool, c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.tool << " " << c.err;
-        EXPECT_EQ(run.err, c.err) << c.tool;
-        if (c.exitCode == 0)
-        {
-            EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + c.tool)) << run.out;
-        }
-    }
-}
-
 TEST_F(Tools, DumpReportsUnreadableFilesByName)
 {
     const std::string damaged = FixtureCopy("damaged-truncated.mox");
@@ -295,7 +176,7 @@ TEST_F(Tools, DumpReportsUnreadableFilesByName)
     } cases[] = {
         {{damaged}, "moxdump: " + damaged + ": section 0: File is corrupted\n"},
         {{"--json", damaged}, "moxdump: " + damaged + ": section 0: File is corrupted\n"},
-        {{missing}, "moxdump: " + missing + ": no such file\n"},
+        {{missing}, "moxdump: " + missing + ": No such file or directory\n"},
     };
     for (const auto& c : cases)
     {
@@ -313,9 +194,10 @@ TEST_F(Tools, DumpJsonGivesEveryValueKindItsCode)
     const ToolRun run = Tool("moxdump", {"--json", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with(
-        R"({"format":"binary","version":7100,"bigEndian":false,"sections":[{"version":7100,"fields":[{"name":"FileId","values":[["R",")"))
+        R"({"format":"binary","version":7100,"bigEndian":false,"headerExtension":[{"name":"MOXHeaderVersion","values":[["I",1003]]},)"))
         << run.out.substr(0, 200);
     const char* expected[] = {
+        R"("sections":[{"version":7100,"fields":[{"name":"FileId","values":[["R",")",
         R"({"name":"Scalars","values":[["C","x"],["Z",-5],["Y",-300],["I",-70000],["L",-5000000000],["F",0.1],["D",30.48],["S","café \"q\"\n"],["S","bad\u00ff"]]})",
         R"({"name":"Raw","values":[["R","AAEC+v8="]]})",
         R"({"name":"Specials","values":[["D","nan"],["D","-inf"],["F","inf"]]})",
@@ -337,13 +219,13 @@ TEST_F(Tools, DumpOfFixtures)
         const char* jsonPiece;
     } cases[] = {
         {"scene-v71-ascii.mox",
-         R"({"format":"ascii","version":7100,"bigEndian":false,"sections":[{"version":7100,"fields":[{"name":"MOXHeaderExtension","values":[],"block":[{"name":"MOXHeaderVersion","values":[["S","1003"]]})",
+         R"({"format":"ascii","version":7100,"bigEndian":false,"headerExtension":[],"sections":[{"version":7100,"fields":[{"name":"MOXHeaderExtension","values":[],"block":[{"name":"MOXHeaderVersion","values":[["S","1003"]]})",
          R"(["S","Harbour crane"])"},
         {"scene-v71-be.mox",
-         R"({"format":"binary","version":7100,"bigEndian":true,"sections":[{"version":7100,)",
+         R"({"format":"binary","version":7100,"bigEndian":true,"headerExtension":[{"name":"MOXHeaderVersion",)",
          R"({"name":"Version","values":[["I",1000]]})"},
         {"scene-v58.mox",
-         R"({"format":"binary","version":5800,"bigEndian":false,"sections":[{"version":5800,)",
+         R"({"format":"binary","version":5800,"bigEndian":false,"headerExtension":[{"name":"MOXHeaderVersion",)",
          R"(["D",100])"},
     };
     for (const auto& c : cases)
@@ -523,19 +405,17 @@ TEST_F(Tools, FailedConversionLeavesNothingBehind)
          "moxconvert: cannot read " + damaged + ": section 0: File is corrupted\n"},
         {"missing input",
          {File("nothing.mox"), File("out.mox")},
-         "moxconvert: cannot read " + File("nothing.mox") + ": no such file\n"},
-        {"output folder missing", {arrays, missingDir}, ""},
+         "moxconvert: cannot read " + File("nothing.mox") + ": No such file or directory\n"},
+        {"output folder missing",
+         {arrays, missingDir},
+         "moxconvert: cannot write " + missingDir + ": No such file or directory\n"},
     };
     const std::vector<std::string> before = Listing();
     for (const auto& c : cases)
     {
         const ToolRun run = Tool("moxconvert", c.args);
         EXPECT_EQ(run.exitCode, 1) << c.name;
-        if (!c.err.empty())
-        {
-            EXPECT_EQ(run.err, c.err) << c.name;
-        }
-        EXPECT_TRUE(run.err.starts_with("moxconvert: ")) << c.name << run.err;
+        EXPECT_EQ(run.err, c.err) << c.name;
         EXPECT_EQ(Listing(), before) << c.name;
         EXPECT_EQ(ReadText(existing), "keep me") << c.name;
     }

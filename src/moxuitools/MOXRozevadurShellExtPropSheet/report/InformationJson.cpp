@@ -9,7 +9,9 @@
 #include "core/KMoxLengthUnit.h"
 #include "core/KMoxTakeSummary.h"
 #include "core/TimeModeTable.h"
+#include "container/KMoxBase64.h"
 #include "io/KMoxImporter.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <cmath>
@@ -302,25 +304,63 @@ void NoFacts(JsonLine& json)
 InformationJson BuildInformationJson(KMoxObjectManager& manager, const std::string& utf8Path,
                                      bool isBinary)
 {
+    return BuildInformationJson(manager, ReportSource{utf8Path}, isBinary);
+}
+
+namespace
+{
+void PathMembers(JsonLine& json, std::string_view path)
+{
+    json.Key("path").String(platform::Utf16ToUtf8(platform::Utf8ToUtf16(path)));
+    if (!platform::IsValidUtf8(path))
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
+        json.Key("pathBytes").String(EncodeBase64(std::span(bytes, path.size())));
+    }
+}
+
+void FailureMembers(JsonLine& json, int code, const KString& text)
+{
+    json.Key("ok").Boolean(false);
+    json.Key("error").BeginObject();
+    json.Key("code").Integer(code);
+    json.Key("text").FileString(text);
+    json.EndObject();
+    NoFacts(json);
+}
+} // namespace
+
+InformationJson FailedInformationJson(const std::string& utf8Path, int code, const KString& text)
+{
     InformationJson result;
     JsonLine json;
     json.BeginObject();
-    json.Key("path").FileString(KString(std::string_view(utf8Path)));
+    PathMembers(json, utf8Path);
+    FailureMembers(json, code, text);
+    json.EndObject();
+    result.line = json.Take();
+    result.failureText = text;
+    return result;
+}
 
-    ReportImporter opened = OpenReportImporter(manager, utf8Path);
+InformationJson BuildInformationJson(KMoxObjectManager& manager, const ReportSource& source,
+                                     bool isBinary)
+{
+    InformationJson result;
+    JsonLine json;
+    json.BeginObject();
+    PathMembers(json, source.utf8Path);
+
+    ReportImporter opened = OpenReportImporter(manager, source);
     result.opened = opened.importer != nullptr;
-    json.Key("ok").Boolean(result.opened);
     if (!result.opened)
     {
         result.failureText = opened.failureText;
-        json.Key("error").BeginObject();
-        json.Key("code").Integer(opened.failureCode);
-        json.Key("text").FileString(opened.failureText);
-        json.EndObject();
-        NoFacts(json);
+        FailureMembers(json, opened.failureCode, opened.failureText);
     }
     else
     {
+        json.Key("ok").Boolean(true);
         json.Key("error").Null();
         HeaderFacts(json, *opened.importer, isBinary);
         SceneFacts(json, *opened.importer);

@@ -75,8 +75,14 @@ bool IsBinaryFile(const std::string& utf8Path)
 InformationReport BuildInformationReportText(KMoxObjectManager& manager,
                                              const std::string& utf8Path, bool isBinary)
 {
+    return BuildInformationReportText(manager, ReportSource{utf8Path}, isBinary);
+}
+
+InformationReport BuildInformationReportText(KMoxObjectManager& manager,
+                                             const ReportSource& source, bool isBinary)
+{
     InformationReport report;
-    ReportImporter opened = OpenReportImporter(manager, utf8Path);
+    ReportImporter opened = OpenReportImporter(manager, source);
     if (!opened.importer)
     {
         report.failureText = opened.failureText;

@@ -1,6 +1,8 @@
 #pragma once
 // The information report of one scene file, shared by the property page and moxinfo.
 
+#include "ReportImporter.h"
+
 #include "core/KString.h"
 
 #include <string>
@@ -26,6 +28,8 @@ bool IsBinaryFile(const std::string& utf8Path);
 // report text. isBinary is the result of the test above (it decides the Format line).
 InformationReport BuildInformationReportText(KMoxObjectManager& manager,
                                              const std::string& utf8Path, bool isBinary);
+InformationReport BuildInformationReportText(KMoxObjectManager& manager,
+                                             const ReportSource& source, bool isBinary);
 
 // Frames per second in the locale's number format, trimmed to one decimal at least.
 KString FormatFrameRate(double fps);

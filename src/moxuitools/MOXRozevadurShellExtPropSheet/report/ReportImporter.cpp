@@ -1,5 +1,6 @@
 #include "ReportImporter.h"
 
+#include "container/KMoxMemoryStream.h"
 #include "io/KMoxImporter.h"
 #include "platform/Platform.h"
 
@@ -12,7 +13,7 @@ void ReportImporterDeleter::operator()(KMoxImporter* importer) const
         importer->Destroy(false, false);
 }
 
-ReportImporter OpenReportImporter(KMoxObjectManager& manager, const std::string& utf8Path)
+ReportImporter OpenReportImporter(KMoxObjectManager& manager, const ReportSource& source)
 {
     ReportImporter result;
     ReportImporterPtr importer(KMoxImporter::Create(&manager, ""));
@@ -23,7 +24,12 @@ ReportImporter OpenReportImporter(KMoxObjectManager& manager, const std::string&
     }
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
-    if (!importer->Initialize(utf8Path.c_str(), 0, nullptr))
+    importer->SetReadOnly(source.readOnly);
+    const bool initialized =
+        source.bytes ? importer->InitializeFromStream(std::make_unique<KMoxMemoryStream>(
+                           std::span<const std::uint8_t>(*source.bytes)))
+                     : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
+    if (!initialized)
     {
         result.failureCode = importer->GetStatus().GetCode();
         result.failureText = importer->GetStatus().GetText();

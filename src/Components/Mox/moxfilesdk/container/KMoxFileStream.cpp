@@ -1,5 +1,6 @@
 #include "container/KMoxFileStream.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace moxsdk_2012_0
@@ -44,7 +45,16 @@ std::size_t KMoxFileStream::Write(const void* buffer, std::size_t size)
     if (!file_ || size == 0)
         return 0;
     Switch(LastOp::Write);
-    return std::fwrite(buffer, 1, size, file_.get());
+    const std::size_t written = std::fwrite(buffer, 1, size, file_.get());
+    if (written != size)
+        NoteWriteError();
+    return written;
+}
+
+void KMoxFileStream::NoteWriteError()
+{
+    if (writeError_ == 0)
+        writeError_ = errno;
 }
 
 bool KMoxFileStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
@@ -83,7 +93,12 @@ bool KMoxFileStream::Truncate(std::uint64_t length)
 
 bool KMoxFileStream::Flush()
 {
-    return file_ && std::fflush(file_.get()) == 0;
+    if (!file_)
+        return false;
+    if (std::fflush(file_.get()) == 0)
+        return true;
+    NoteWriteError();
+    return false;
 }
 
 } // namespace moxsdk_2012_0

@@ -27,9 +27,12 @@ public:
     bool AtEnd() const override;
     bool Flush() override;
     bool Truncate(std::uint64_t length) override;
+    int WriteErrorNumber() const override { return writeError_; }
 
 private:
     platform::FilePtr file_;
+    int writeError_ = 0;
+    void NoteWriteError();
     // A C stream must be flushed or repositioned between a write and a read.
     enum class LastOp
     {

@@ -54,6 +54,17 @@ bool Ready(KMoxFileImpl& d)
     return true;
 }
 
+// A failed write: the system's words when the stream knows them ("File too large" for a
+// file-size limit), the code's own text otherwise.
+void StoreWriteFailure(KMoxFileImpl& d)
+{
+    const int number = d.stream ? d.stream->WriteErrorNumber() : 0;
+    if (number != 0)
+        d.SetError(KMoxFileError::NoSpaceLeft, KString(platform::ErrorText(number)));
+    else
+        d.SetError(KMoxFileError::NoSpaceLeft);
+}
+
 // Turns what the output noticed into the stored error; true while none is pending.
 bool Check(KMoxFileImpl& d)
 {
@@ -63,7 +74,7 @@ bool Check(KMoxFileImpl& d)
             d.SetError(KMoxFileError::InvalidData,
                        "File too large: the binary format's offsets are limited to 4 GB");
         else if (d.write.out.Failed())
-            d.SetError(KMoxFileError::NoSpaceLeft);
+            StoreWriteFailure(d);
     }
     return d.errorCode == KMoxFileError::None;
 }

@@ -33,6 +33,9 @@ public:
     virtual bool HasError() const = 0;
     virtual bool AtEnd() const = 0;
     virtual bool Flush() { return true; }
+    // The C errno of the first write or flush that failed, 0 when unknown or none: it tells a
+    // full disk from a file-size limit.
+    virtual int WriteErrorNumber() const { return 0; }
     // The stream's length in bytes (the read position is kept), or -1 when it cannot be told.
     virtual std::int64_t Size();
     // Cuts the stream to length bytes; false when it cannot (the writer then does not append to

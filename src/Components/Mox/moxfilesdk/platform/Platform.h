@@ -58,6 +58,21 @@ struct FileStat
 };
 FileStat StatFile(const std::string& utf8Path);
 
+// Creates an empty file that must not exist yet; false with the system's reason otherwise.
+bool CreateNewFile(const std::string& utf8Path, std::string& reason);
+// Gives `to` the permission bits of `from` (POSIX mode bits; nothing to do on Windows).
+bool CopyPermissions(const std::string& fromUtf8, const std::string& toUtf8);
+// The file a symbolic link finally names (the path itself when it is no link); a dangling
+// link gives the path it points to.
+std::string FollowLinks(const std::string& utf8Path);
+// The folder for temporary files of this user.
+std::string TemporaryFolder();
+// Until ReleaseTemporaryFile, an interrupt, termination or hang-up of the process removes the
+// file first (one file at a time); a write past the file-size limit fails with its error
+// instead of ending the process.
+void GuardTemporaryFile(const std::string& utf8Path);
+void ReleaseTemporaryFile();
+
 bool RemoveFile(const std::string& utf8Path);
 bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8);
 bool RemoveDirectoryTree(const std::string& utf8Path);
@@ -75,6 +90,8 @@ std::vector<std::string> CommandLineUtf8(int argc, char** argv);
 
 // Standard output carries bytes as given (no LF to CR LF translation on Windows).
 void SetStdoutBinary();
+// Standard input gives the bytes as they are (no CR LF to LF, no end at Ctrl-Z on Windows).
+void SetStdinBinary();
 
 std::string CurrentDirectory();
 bool IsAbsolutePath(const std::string& utf8Path);

@@ -2,6 +2,8 @@
 // code page of the systems that write most scene files with non-UTF-8 names.
 #include "platform/Platform.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cerrno>
@@ -299,6 +301,94 @@ FileStat StatFile(const std::string& utf8Path)
     return result;
 }
 
+bool CreateNewFile(const std::string& utf8Path, std::string& reason)
+{
+    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        reason = ErrorText(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool CopyPermissions(const std::string& fromUtf8, const std::string& toUtf8)
+{
+    struct stat st
+    {
+    };
+    return ::stat(fromUtf8.c_str(), &st) == 0 && ::chmod(toUtf8.c_str(), st.st_mode & 07777) == 0;
+}
+
+std::string FollowLinks(const std::string& utf8Path)
+{
+    std::string path = utf8Path;
+    // A bound on the chain, as the kernel has one: a loop of links must end.
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+            return path;
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.find_last_of('/');
+        path = target.front() == '/' || slash == std::string::npos
+                   ? target
+                   : path.substr(0, slash + 1) + target;
+    }
+    return path;
+}
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+namespace
+{
+// Set before the handlers can run and read only by them; a fixed buffer needs no allocation
+// inside a signal handler.
+char guardedPath[4096];
+volatile std::sig_atomic_t guarding = 0;
+
+void RemoveGuardedAndDie(int signalNumber)
+{
+    if (guarding)
+        ::unlink(guardedPath);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+} // namespace
+
+void GuardTemporaryFile(const std::string& utf8Path)
+{
+    if (utf8Path.size() >= sizeof guardedPath)
+        return;
+    guarding = 0;
+    std::memcpy(guardedPath, utf8Path.c_str(), utf8Path.size() + 1);
+    guarding = 1;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = RemoveGuardedAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void ReleaseTemporaryFile()
+{
+    guarding = 0;
+}
+
 bool RemoveFile(const std::string& utf8Path)
 {
     return ::unlink(utf8Path.c_str()) == 0;
@@ -374,6 +464,7 @@ std::vector<std::string> CommandLineUtf8(int argc, char** argv)
 }
 
 void SetStdoutBinary() {}
+void SetStdinBinary() {}
 
 std::string CurrentDirectory()
 {

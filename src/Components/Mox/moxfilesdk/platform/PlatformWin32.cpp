@@ -7,6 +7,8 @@
 #include <shellapi.h>
 
 #include <cerrno>
+#include <cwchar>
+#include <iterator>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -144,6 +146,71 @@ FileStat StatFile(const std::string& utf8Path)
     return result;
 }
 
+bool CreateNewFile(const std::string& utf8Path, std::string& reason)
+{
+    const HANDLE file = CreateFileW(Wide(utf8Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = GetLastError();
+        reason = ErrorText(error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                           : error == ERROR_ACCESS_DENIED                              ? EACCES
+                                                                                       : ENOENT);
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+bool CopyPermissions(const std::string&, const std::string&)
+{
+    return true;
+}
+
+std::string FollowLinks(const std::string& utf8Path)
+{
+    return utf8Path;
+}
+
+std::string TemporaryFolder()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH)
+        return ".";
+    return Utf16ToUtf8(std::u16string(buffer, buffer + n));
+}
+
+namespace
+{
+wchar_t guardedPath[MAX_PATH * 4];
+volatile LONG guarding = 0;
+
+// Runs on a thread of its own when the console is interrupted or closed.
+BOOL WINAPI RemoveGuarded(DWORD)
+{
+    if (guarding)
+        DeleteFileW(guardedPath);
+    return FALSE;
+}
+} // namespace
+
+void GuardTemporaryFile(const std::string& utf8Path)
+{
+    const std::wstring path = Wide(utf8Path);
+    if (path.size() >= std::size(guardedPath))
+        return;
+    guarding = 0;
+    std::wmemcpy(guardedPath, path.c_str(), path.size() + 1);
+    guarding = 1;
+    SetConsoleCtrlHandler(RemoveGuarded, TRUE);
+}
+
+void ReleaseTemporaryFile()
+{
+    guarding = 0;
+}
+
 bool RemoveFile(const std::string& utf8Path)
 {
     return DeleteFileW(Wide(utf8Path).c_str()) != 0;
@@ -242,6 +309,11 @@ void SetStdoutBinary()
 {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void SetStdinBinary()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 std::string CurrentDirectory()

@@ -305,6 +305,98 @@ KMoxDataType FindPropertyTypeByFileName(const char* typeName)
     return registered.IsValid() ? registered : FromFileTable(typeName);
 }
 
+namespace
+{
+// An entry's data type: the label's registered type when it names one, else the type name's.
+KMoxDataType ResolveEntryType(const KString& typeName, const KString& label)
+{
+    if (!label.IsEmpty())
+    {
+        const KMoxDataType type = FindDataType(label.Data());
+        if (type.IsValid())
+            return type;
+    }
+    return FindPropertyTypeByFileName(typeName.Data());
+}
+
+bool HasNoValue(const KMoxDataType& type)
+{
+    return IsOneOf(type, {"event", "Action", "Compound"});
+}
+} // namespace
+
+std::string PropertyEntryValueKinds(std::string_view typeName, std::string_view label,
+                                    std::string_view flags, PropertyBlockDialect dialect)
+{
+    using B = KMoxBaseTypeId;
+    const KMoxDataType type = ResolveEntryType(KString(typeName), KString(label));
+    if (!type.IsValid() || HasNoValue(type))
+        return {};
+    const B base = GetBaseTypeId(type);
+    const auto kind = [](B b) -> const char*
+    {
+        switch (b)
+        {
+        case B::Byte:
+        case B::UByte:
+            return "Z";
+        case B::Short:
+        case B::UShort:
+            return "Y";
+        case B::UInteger:
+        case B::Bool:
+        case B::Integer:
+        case B::Enum:
+            return "I";
+        case B::LongLong:
+        case B::ULongLong:
+            return "L";
+        case B::HalfFloat:
+        case B::Float:
+            return "F";
+        case B::Number:
+            return "D";
+        case B::Vector2:
+            return "DD";
+        case B::Vector3:
+            return "DDD";
+        case B::Vector4:
+            return "DDDD";
+        case B::Matrix:
+            return "DDDDDDDDDDDDDDDD";
+        case B::String:
+        case B::DateTime:
+            return "S";
+        case B::Time:
+            return "T";
+        case B::Blob:
+            return "B";
+        case B::Distance:
+            return "FS";
+        default:
+            return "";
+        }
+    };
+    std::string kinds = kind(base);
+    if (flags.find('U') == std::string_view::npos)
+        return kinds;
+    // The limits or enum items of a user property, as ReadUserLimits takes them.
+    const int id = static_cast<int>(base);
+    if (base == B::Enum)
+        return kinds + "S";
+    std::string limit;
+    if (dialect == PropertyBlockDialect::Version7)
+    {
+        if (id >= 1 && id <= 12 && id != 6)
+            limit = id >= 8 ? "D" : kind(base);
+    }
+    else if (id >= 1 && id <= 12)
+    {
+        limit = id == 8 || id == 11 ? "F" : id == 12 ? "D" : kind(base);
+    }
+    return kinds + limit + limit;
+}
+
 bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
                        PropertyBlockDialect dialect)
 {
@@ -337,15 +429,7 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
             continue;
         }
 
-        KMoxDataType type;
-        if (label.IsEmpty())
-            type = FindPropertyTypeByFileName(typeName.Data());
-        else
-        {
-            type = FindDataType(label.Data());
-            if (!type.IsValid())
-                type = FindPropertyTypeByFileName(typeName.Data());
-        }
+        const KMoxDataType type = ResolveEntryType(typeName, label);
         if (!type.IsValid())
         {
             file.EndField();
@@ -373,7 +457,7 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
         property.SetFlag(KMoxPropertyFlags::Hidden, hasFlag('H'));
 
         const KMoxBaseTypeId base = GetBaseTypeId(type);
-        if (!IsOneOf(type, {"event", "Action", "Compound"}))
+        if (!HasNoValue(type))
         {
             KMoxValue value;
             if (ReadEntryValue(file, base, value, property))

@@ -1,0 +1,45 @@
+#include "ToolOutput.h"
+
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace moxtools
+{
+namespace
+{
+int firstError = 0;
+}
+
+void BeginOutput()
+{
+    moxsdk_2012_0::platform::SetStdoutBinary();
+}
+
+bool Write(std::string_view bytes)
+{
+    if (bytes.empty())
+        return firstError == 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && firstError == 0)
+        firstError = errno ? errno : EIO;
+    return firstError == 0;
+}
+
+bool FinishOutput(const char* tool)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && firstError == 0)
+        firstError = errno ? errno : EIO;
+    if (std::ferror(stdout) && firstError == 0)
+        firstError = EIO;
+    if (std::fclose(stdout) != 0 && firstError == 0)
+        firstError = errno ? errno : EIO;
+    if (firstError == 0)
+        return true;
+    std::fprintf(stderr, "%s: write error: %s\n", tool,
+                 moxsdk_2012_0::platform::ErrorText(firstError).c_str());
+    return false;
+}
+
+} // namespace moxtools

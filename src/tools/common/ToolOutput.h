@@ -1,0 +1,18 @@
+#pragma once
+// Standard output of the tools: bytes as given on every platform, and a failed write (a full
+// disk, a closed pipe) that is always reported, as careful command-line tools do.
+
+#include <string_view>
+
+namespace moxtools
+{
+
+// Sets standard output to binary; call once before writing.
+void BeginOutput();
+// False once any write has failed.
+bool Write(std::string_view bytes);
+// Flushes and closes standard output. When anything written was lost it names the reason
+// ("TOOL: write error: No space left on device") and returns false.
+[[nodiscard]] bool FinishOutput(const char* tool);
+
+} // namespace moxtools
