@@ -55,12 +55,14 @@ constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 class Output
 {
 public:
+    // held: kept whole until taken, for text that must come out after what follows it.
+    explicit Output(bool held = false) : held_(held) {}
     std::string& Text() { return text_; }
     // What is not yet written is dropped: a failed dump ends without a half-built tail.
     void Discard() { text_.clear(); }
     void Maybe()
     {
-        if (text_.size() >= kOutputChunk)
+        if (!held_ && text_.size() >= kOutputChunk)
             Flush();
     }
     void Flush()
@@ -71,6 +73,7 @@ public:
 
 private:
     std::string text_;
+    bool held_;
 };
 
 // Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
@@ -443,7 +446,7 @@ bool DumpFile(const std::string& path, bool json, bool several)
     if (!input.Open(path))
         return fail(input.Failure());
 
-    Output header;
+    Output header(true);
     KMoxFile file;
     file.SetArraysEnabled(true);
     file.SetReadOnly(true);
