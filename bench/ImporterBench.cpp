@@ -6,7 +6,7 @@
 
 #include "BenchFigures.h"
 #include "BenchFiles.h"
-#include "InformationReport.h"
+#include "facts/InformationReport.h"
 #include "core/KMoxAxisConvention.h"
 #include "core/KMoxContentCounts.h"
 #include "core/KMoxDocumentInfo.h"

@@ -2,7 +2,7 @@
 // library's own writer: FuzzSeeds <corpus folder> (one sub-folder per target). The corpora are
 // kept in the repository; run this again only when the writer's output should change them.
 
-#include "container/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxMemoryStream.h"
 #include "core/KMoxHeaderInfo.h"

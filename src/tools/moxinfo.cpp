@@ -1,7 +1,7 @@
 // moxinfo: the information report of scene files, as the Explorer property page shows it.
 // It opens every file read-only: a report never changes the file it describes.
-#include "InformationJson.h"
-#include "InformationReport.h"
+#include "facts/InformationJson.h"
+#include "facts/InformationReport.h"
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
@@ -171,7 +171,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
 bool ReportFile(KMoxObjectManager& manager, const std::string& file, const Options& options,
                 bool several)
 {
-    ReportSource source{file, true, nullptr};
+    FileFactsSource source{file, true, nullptr};
     moxtools::ToolInput input;
     bool binary = true;
     if (moxtools::IsReadIntoMemory(file))

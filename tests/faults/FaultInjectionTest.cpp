@@ -4,7 +4,7 @@
 // content or the complete new one, and a road that did not finish must say so. The table of
 // cases is printed at the end.
 
-#include "InformationReport.h"
+#include "facts/InformationReport.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxHeaderInfo.h"

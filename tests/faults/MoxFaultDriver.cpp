@@ -8,7 +8,7 @@
 // Prints what the road reported and exits 0 when it says it succeeded, 3 when it reports a
 // failure, 2 on a usage error.
 
-#include "InformationReport.h"
+#include "facts/InformationReport.h"
 
 #include "container/KMoxFile.h"
 #include "io/KMoxObjectManager.h"

@@ -3,10 +3,10 @@
 // tests that replay the files the fuzzers once found: whatever a road does with a file there,
 // it does with it here.
 
-#include "container/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxLevel.h"
-#include "container/KMoxTextNumber.h"
+#include "container/internal/KMoxLevel.h"
+#include "container/internal/KMoxTextNumber.h"
 #include "core/KMoxDataType.h"
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxGlobalSettings.h"

@@ -4,7 +4,7 @@
 // then the same bytes through an importer over a memory stream, asked every query the report
 // leaves out.
 
-#include "InformationReport.h"
+#include "facts/InformationReport.h"
 #include "MoxFuzzRoads.h"
 
 #include "container/KMoxMemoryStream.h"

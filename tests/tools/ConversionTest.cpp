@@ -3,7 +3,7 @@
 
 #include "ToolTestSupport.h"
 
-#include "../Components/Mox/moxfilesdk/readers/MoxSceneFiles.h"
+#include "MoxSceneFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // Runs moxinfo as a script would: what it prints on stdout and stderr, and its exit codes.
 
-#include "../Components/Mox/moxfilesdk/readers/MoxSceneFiles.h"
+#include "MoxSceneFiles.h"
 
 #include "io/KMoxImporter.h"
 #include "io/KMoxObjectManager.h"

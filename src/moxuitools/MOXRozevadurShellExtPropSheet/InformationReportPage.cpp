@@ -1,6 +1,6 @@
 #include "InformationReportPage.h"
 
-#include "InformationReport.h"
+#include "facts/InformationReport.h"
 #include "resource.h"
 
 #include <climits>

@@ -3,7 +3,7 @@
 // must survive every one, and the page shows an empty text box for each but the files whose
 // format lets them be read in part (cut ASCII files).
 
-#include "../../support/MoxDamagedFiles.h"
+#include "MoxDamagedFiles.h"
 #include "ShellExtModule.h"
 #include "ShellExtTestSupport.h"
 #include "resource.h"

@@ -3,7 +3,7 @@
 // Windows included.
 
 #include "MoxFuzzRoads.h"
-#include "container/MoxFileWalker.h"
+#include "MoxFileWalker.h"
 
 #include "container/KMoxFile.h"
 

@@ -1,4 +1,4 @@
-#include "container/KMoxArrayCompressor.h"
+#include "container/internal/KMoxArrayCompressor.h"
 
 #include <zlib.h>
 

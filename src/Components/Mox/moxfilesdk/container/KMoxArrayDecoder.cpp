@@ -1,6 +1,6 @@
-#include "container/KMoxArrayDecoder.h"
+#include "container/internal/KMoxArrayDecoder.h"
 
-#include "container/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryFormat.h"
 
 #include <algorithm>
 #include <limits>

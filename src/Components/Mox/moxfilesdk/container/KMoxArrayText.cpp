@@ -1,11 +1,11 @@
 // The element texts of an ASCII array, for callers that need them as written (a dump, or a
 // converter that chooses the element kind from the text).
 
-#include "container/KMoxAsciiLevelCollector.h"
-#include "container/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFileImpl.h"
-#include "container/KMoxTextNumber.h"
+#include "container/internal/KMoxFileImpl.h"
+#include "container/internal/KMoxTextNumber.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "container/KMoxAsciiHeaderLine.h"
+#include "container/internal/KMoxAsciiHeaderLine.h"
 
-#include "container/KMoxTextScanner.h"
+#include "container/internal/KMoxTextScanner.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "container/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "container/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
 
-#include "container/KMoxTextNumber.h"
+#include "container/internal/KMoxTextNumber.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "container/KMoxAsciiWriter.h"
+#include "container/internal/KMoxAsciiWriter.h"
 
 #include "container/KMoxBase64.h"
 

@@ -1,7 +1,7 @@
-#include "container/KMoxBinaryLevelReader.h"
+#include "container/internal/KMoxBinaryLevelReader.h"
 
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxByteCursor.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxByteCursor.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "container/KMoxBinaryValue.h"
+#include "container/internal/KMoxBinaryValue.h"
 
-#include "container/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryFormat.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "container/KMoxBinaryWriter.h"
+#include "container/internal/KMoxBinaryWriter.h"
 
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxBinaryValue.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryValue.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,12 +1,12 @@
-#include "container/KMoxArrayDecoder.h"
-#include "container/KMoxAsciiLevelCollector.h"
-#include "container/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxArrayDecoder.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
 #include "container/KMoxBase64.h"
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxBinaryValue.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryValue.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFileImpl.h"
-#include "container/KMoxTextNumber.h"
+#include "container/internal/KMoxFileImpl.h"
+#include "container/internal/KMoxTextNumber.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "container/KMoxFileImpl.h"
+#include "container/internal/KMoxFileImpl.h"
 
-#include "container/KMoxAsciiLevelCollector.h"
-#include "container/KMoxAsciiTokenizer.h"
-#include "container/KMoxBinaryLevelReader.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxBinaryLevelReader.h"
 #include "container/KMoxFileError.h"
 
 namespace moxsdk_2012_0

@@ -1,14 +1,14 @@
 // The writing side of KMoxFile: creating a file, fields, blocks, values and arrays in either
 // encoding, and finishing the file with its footer.
 
-#include "container/KMoxAsciiWriter.h"
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxBinaryWriter.h"
+#include "container/internal/KMoxAsciiWriter.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryWriter.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFileImpl.h"
+#include "container/internal/KMoxFileImpl.h"
 #include "container/KMoxFileStream.h"
-#include "container/KMoxFooterCode.h"
-#include "container/KMoxWriteIdentification.h"
+#include "container/internal/KMoxFooterCode.h"
+#include "container/internal/KMoxWriteIdentification.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
 #include "platform/Platform.h"

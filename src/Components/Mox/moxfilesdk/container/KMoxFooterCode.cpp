@@ -1,6 +1,6 @@
-#include "container/KMoxFooterCode.h"
+#include "container/internal/KMoxFooterCode.h"
 
-#include "container/KMoxTextScanner.h"
+#include "container/internal/KMoxTextScanner.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "container/KMoxFooterWalk.h"
+#include "container/internal/KMoxFooterWalk.h"
 
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxByteCursor.h"
-#include "container/KMoxFooterCode.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxByteCursor.h"
+#include "container/internal/KMoxFooterCode.h"
 
 #include <algorithm>
 #include <array>

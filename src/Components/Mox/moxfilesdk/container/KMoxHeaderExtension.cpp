@@ -1,11 +1,11 @@
-#include "container/KMoxHeaderExtension.h"
+#include "container/internal/KMoxHeaderExtension.h"
 
-#include "container/KMoxAsciiLevelCollector.h"
-#include "container/KMoxAsciiTokenizer.h"
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxByteCursor.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
+#include "container/internal/KMoxAsciiTokenizer.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxByteCursor.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFileImpl.h"
+#include "container/internal/KMoxFileImpl.h"
 #include "core/KMoxHeaderInfo.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "container/KMoxLevel.h"
+#include "container/internal/KMoxLevel.h"
 
 #include <algorithm>
 

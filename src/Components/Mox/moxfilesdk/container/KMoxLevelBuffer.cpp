@@ -1,4 +1,4 @@
-#include "container/KMoxLevelBuffer.h"
+#include "container/internal/KMoxLevelBuffer.h"
 
 namespace moxsdk_2012_0
 {

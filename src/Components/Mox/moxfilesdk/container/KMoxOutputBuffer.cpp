@@ -1,4 +1,4 @@
-#include "container/KMoxOutputBuffer.h"
+#include "container/internal/KMoxOutputBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,13 +3,13 @@
 // identification replaces the final null record, which is saved first), and a failure puts the
 // file back to its original length and bytes.
 
-#include "container/KMoxBinaryFormat.h"
-#include "container/KMoxBinaryWriter.h"
+#include "container/internal/KMoxBinaryFormat.h"
+#include "container/internal/KMoxBinaryWriter.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFileImpl.h"
+#include "container/internal/KMoxFileImpl.h"
 #include "container/KMoxFileStream.h"
-#include "container/KMoxFooterCode.h"
-#include "container/KMoxWriteIdentification.h"
+#include "container/internal/KMoxFooterCode.h"
+#include "container/internal/KMoxWriteIdentification.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

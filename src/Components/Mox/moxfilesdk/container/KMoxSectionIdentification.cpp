@@ -1,8 +1,8 @@
-#include "container/KMoxSectionIdentification.h"
+#include "container/internal/KMoxSectionIdentification.h"
 
-#include "container/KMoxBinaryValue.h"
-#include "container/KMoxFileImpl.h"
-#include "container/KMoxFooterCode.h"
+#include "container/internal/KMoxBinaryValue.h"
+#include "container/internal/KMoxFileImpl.h"
+#include "container/internal/KMoxFooterCode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "container/KMoxTextNumber.h"
+#include "container/internal/KMoxTextNumber.h"
 
 #include <charconv>
 #include <cmath>

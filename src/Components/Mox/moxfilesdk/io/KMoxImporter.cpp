@@ -10,7 +10,6 @@
 #include "io/KMoxLibraryClasses.h"
 #include "io/KMoxNativeReaderOptions.h"
 #include "io/KMoxObjectManager.h"
-#include "readers/KMoxNativeSceneReader.h"
 
 namespace moxsdk_2012_0
 {
@@ -50,15 +49,13 @@ KMoxObject* KMoxImporter::Construct(KMoxObjectManager& manager, const char* name
 
 namespace
 {
-// The importer and the native readers live above the object layer; they hook themselves in
-// the first time an importer is asked for.
+// The importer lives above the object layer; it hooks itself in the first time an importer
+// is asked for. The native readers are installed where the library is assembled.
 void InstallImporterClass()
 {
     SetLibraryClassConstructor(KMoxLibraryClass::KMoxImporter, &KMoxImporter::Construct);
     BindLibraryClassId(KMoxLibraryClass::KMoxIO, &KMoxIO::ClassId);
     BindLibraryClassId(KMoxLibraryClass::KMoxImporter, &KMoxImporter::ClassId);
-    if (!KMoxFormatRegistry::GetNativeReaderFactory())
-        KMoxFormatRegistry::SetNativeReaderFactory(&CreateNativeMoxReader);
 }
 } // namespace
 

@@ -39,13 +39,6 @@ constexpr KindClass kKindClasses[] = {
 
 } // namespace
 
-KMoxObjectManager* KMoxObjectManager::Create()
-{
-    if (!MoxAllocationAllowed(sizeof(KMoxObjectManager)))
-        return nullptr;
-    return new (std::nothrow) KMoxObjectManager();
-}
-
 void KMoxObjectManager::Destroy()
 {
     delete this;

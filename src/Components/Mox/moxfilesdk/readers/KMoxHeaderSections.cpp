@@ -1,4 +1,4 @@
-#include "readers/KMoxHeaderSections.h"
+#include "readers/internal/KMoxHeaderSections.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxContentCounts.h"

@@ -3,7 +3,7 @@
 // implementation, created for one version family.
 
 #include "io/KMoxFileReader.h"
-#include "readers/KMoxSceneReaderCore.h"
+#include "readers/internal/KMoxSceneReaderCore.h"
 
 #include <memory>
 

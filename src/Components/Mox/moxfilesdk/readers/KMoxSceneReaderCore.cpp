@@ -1,4 +1,4 @@
-#include "readers/KMoxSceneReaderCore.h"
+#include "readers/internal/KMoxSceneReaderCore.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxContentCounts.h"

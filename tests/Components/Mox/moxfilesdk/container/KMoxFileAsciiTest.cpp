@@ -2,7 +2,7 @@
 // arrays and nested blocks.
 
 #include "MoxFileWalker.h"
-#include "container/KMoxAsciiHeaderLine.h"
+#include "container/internal/KMoxAsciiHeaderLine.h"
 #include "container/KMoxFile.h"
 #include "core/KMoxHeaderInfo.h"
 

@@ -2,7 +2,7 @@
 
 #include "MoxTestFileBuilder.h"
 #include "container/KMoxFile.h"
-#include "container/KMoxFooterCode.h"
+#include "container/internal/KMoxFooterCode.h"
 #include "core/KMoxHeaderInfo.h"
 
 #include <functional>

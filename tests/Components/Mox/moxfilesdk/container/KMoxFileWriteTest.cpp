@@ -1,7 +1,7 @@
 #include "MoxWriterTestSupport.h"
 
 #include "container/KMoxFile.h"
-#include "container/KMoxFooterCode.h"
+#include "container/internal/KMoxFooterCode.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
 

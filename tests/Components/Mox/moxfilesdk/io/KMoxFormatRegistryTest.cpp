@@ -180,6 +180,8 @@ protected:
     void SetUp() override
     {
         manager_ = KMoxObjectManager::Create();
+        // A manager comes with the built-in readers; this test installs its own stand-ins.
+        KMoxFormatRegistry::SetNativeReaderFactory(nullptr);
         gReaderCall = {};
         gWriterCall = {};
     }

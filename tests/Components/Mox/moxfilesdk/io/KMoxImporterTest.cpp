@@ -1,4 +1,4 @@
-#include "../readers/MoxSceneFiles.h"
+#include "MoxSceneFiles.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxAxisConvention.h"

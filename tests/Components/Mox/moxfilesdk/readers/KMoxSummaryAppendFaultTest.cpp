@@ -3,14 +3,14 @@
 // from there on): the bytes are either the original ones with the failure stored, or the whole
 // append with no failure.
 
-#include "../container/MoxTestFileBuilder.h"
-#include "../container/MoxWriterTestSupport.h"
+#include "MoxTestFileBuilder.h"
+#include "MoxWriterTestSupport.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxTakeSummary.h"
 #include "io/KMoxIOSettings.h"
 #include "io/KMoxObjectManager.h"
-#include "readers/KMoxHeaderSections.h"
+#include "readers/internal/KMoxHeaderSections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,94 @@
+#pragma once
+// The state behind a KMoxFile handle, shared by the container's reading and writing code.
+
+#include "container/internal/KMoxLevel.h"
+#include "container/KMoxProgressHook.h"
+#include "container/internal/KMoxSection.h"
+#include "container/KMoxStream.h"
+#include "container/internal/KMoxWriteState.h"
+#include "core/KMoxTimeStamp.h"
+#include "core/KString.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace moxsdk_2012_0
+{
+
+class KMoxFileImpl
+{
+public:
+    static constexpr std::int32_t kDefaultVersion = 7200;
+    static constexpr int kDefaultCompressMinimum = 1024;
+    static constexpr int kDefaultCompressLevel = 3;
+    static constexpr int kLineWidth = 120;
+    static constexpr int kLineWidthWithArrays = 256;
+    // Blocks entered deeper than this fail as corrupt data.
+    static constexpr std::size_t kMaxLevelDepth = 512;
+
+    // The level the cursor works on: the innermost entered block, else the section's top.
+    KMoxLevel* Current() const { return nested.empty() ? top : nested.back().get(); }
+
+    void SetError(int code);
+    void SetError(int code, const KString& text);
+
+    // Reads one level starting at start: binary up to limit, sharing parentTail; ASCII up to its
+    // closing brace. Reports progress. A failure stores code 0, a cancel code 8. sectionTop
+    // tells a section's top level, which may span the rest of the file.
+    bool ReadLevel(std::uint64_t start, std::uint64_t limit, std::span<std::uint8_t> parentTail,
+                   KMoxLevel& level, std::uint64_t& positionAfter, bool sectionTop = false);
+
+    // Forgets the stream and every level; the file facts stay for callers to query.
+    void ReleaseStream();
+    // Back to a closed file: every file fact to its default. Settings and errors stay.
+    void ResetFileState();
+
+    std::unique_ptr<KMoxStream> ownedStream;
+    KMoxStream* stream = nullptr;
+    std::uint64_t fileSize = 0;
+    KString fullPath;
+    KString directory;
+    KString fileName;
+
+    bool binary = false;
+    bool bigEndian = false;
+    bool encrypted = false;
+    bool newFormat = false;
+    bool updateAccess = false;
+    bool addIdentificationOnClose = false;
+    // 0 reading, 1 writing.
+    int mode = 0;
+    std::int32_t fileVersion = kDefaultVersion;
+
+    bool arraysEnabled = false;
+    bool readOnly = false;
+    bool compressArrays = false;
+    int compressMinimum = kDefaultCompressMinimum;
+    int compressLevel = kDefaultCompressLevel;
+    int lineWidth = kLineWidth;
+    KMoxProgressHook* progressHook = nullptr;
+
+    std::vector<KMoxSection> sections;
+    int openSection = -1;
+
+    KMoxTimeStamp creationTime;
+    KString nodeId;
+    bool nodeIdFound = false;
+
+    // Section 0's top level stays while the file is open; other sections' tops live while
+    // they are open; top points at the one in use (or at the header extension's block while
+    // it is read).
+    std::unique_ptr<KMoxLevel> cachedTop;
+    std::unique_ptr<KMoxLevel> sectionTop;
+    KMoxLevel* top = nullptr;
+    std::vector<std::unique_ptr<KMoxLevel>> nested;
+
+    int errorCode = -1;
+    KString errorText;
+
+    KMoxWriteState write;
+};
+
+} // namespace moxsdk_2012_0

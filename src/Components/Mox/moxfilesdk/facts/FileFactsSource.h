@@ -1,0 +1,21 @@
+#pragma once
+// Where a file's facts come from. The property page names a path only; the tools read
+// read-only, and read standard input or a pipe from memory.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace moxsdk_2012_0
+{
+
+struct FileFactsSource
+{
+    std::string utf8Path;
+    // Never open the file for update, so reading cannot append a summary.
+    bool readOnly = false;
+    // The file's bytes, already read (they stay the caller's); utf8Path then only names them.
+    const std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+} // namespace moxsdk_2012_0

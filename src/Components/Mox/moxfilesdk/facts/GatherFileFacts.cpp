@@ -1,0 +1,125 @@
+#include "facts/GatherFileFacts.h"
+
+#include "container/KMoxMemoryStream.h"
+#include "core/KMoxContentCounts.h"
+#include "core/KMoxDocumentInfo.h"
+#include "core/KMoxHeaderInfo.h"
+#include "core/KMoxTakeSummary.h"
+#include "io/KMoxImporter.h"
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace moxsdk_2012_0
+{
+namespace
+{
+struct ImporterDeleter
+{
+    void operator()(KMoxImporter* importer) const
+    {
+        if (importer)
+            importer->Destroy(false, false);
+    }
+};
+using ImporterPtr = std::unique_ptr<KMoxImporter, ImporterDeleter>;
+
+void GatherHeader(FileFacts& facts, KMoxImporter& importer)
+{
+    importer.QueryFileVersion(facts.version[0], facts.version[1], facts.version[2]);
+    if (const KMoxHeaderInfo* header = importer.QueryHeaderInfo())
+    {
+        facts.creator = FileTextAsUtf8(header->creator);
+        facts.customWriter = header->customWriter;
+        if (header->creationTime.year > 0)
+            facts.creationTime = header->creationTime;
+    }
+}
+
+void GatherScene(FileFacts& facts, KMoxImporter& importer)
+{
+    FileFactsAxisAndUnit axisAndUnit{KMoxAxisConvention::AxisZUpRightHanded, KMoxLengthUnit(1.0, 1.0)};
+    if (importer.QueryAxisAndUnit(&axisAndUnit.axis, &axisAndUnit.unit))
+        facts.axisAndUnit = axisAndUnit;
+    TimeMode mode = 0;
+    if (importer.QueryTimeMode(&mode))
+        facts.timeMode = mode;
+    KMoxContentCounts counts;
+    if (importer.QueryContentCounts(&counts))
+    {
+        facts.content.emplace();
+        KString name;
+        for (int i = 0; i < counts.ItemCount(); ++i)
+        {
+            int count = 0;
+            if (counts.ItemAt(i, name, count))
+                facts.content->push_back({FileTextAsUtf8(name), count});
+        }
+    }
+}
+
+void GatherTakes(FileFacts& facts, KMoxImporter& importer)
+{
+    facts.takeCount = importer.GetTakeCount();
+    for (int i = 0; i < facts.takeCount; ++i)
+    {
+        const KMoxTakeSummary* take = importer.GetTakeSummary(i);
+        if (!take)
+        {
+            facts.takes.emplace_back();
+            continue;
+        }
+        facts.takes.push_back(FileFactsTake{FileTextAsUtf8(take->name),
+                                            FileTextAsUtf8(take->description),
+                                            take->localTimeSpan, take->referenceTimeSpan});
+    }
+    const KString current = importer.GetCurrentTakeName();
+    if (!current.IsEmpty())
+        facts.currentTake = FileTextAsUtf8(current);
+    if (const KMoxDocumentInfo* info = importer.GetSceneInfo())
+        facts.sceneInfo = FileFactsSceneInfo{
+            FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
+            FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
+            FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
+}
+} // namespace
+
+FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source,
+                          bool isBinary)
+{
+    FileFacts facts;
+    ImporterPtr importer(KMoxImporter::Create(&manager, ""));
+    if (!importer)
+    {
+        facts.failureText = "Out of memory";
+        return facts;
+    }
+    importer->SetReadContentCounts(true);
+    importer->SetReadGlobalSettings(true);
+    importer->SetReadOnly(source.readOnly);
+    const bool initialized =
+        source.bytes ? importer->InitializeFromStream(std::make_unique<KMoxMemoryStream>(
+                           std::span<const std::uint8_t>(*source.bytes)))
+                     : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
+    if (!initialized)
+    {
+        facts.failureCode = importer->GetStatus().GetCode();
+        facts.failureText = importer->GetStatus().GetText();
+        return facts;
+    }
+    facts.opened = true;
+    facts.binary = isBinary;
+    GatherHeader(facts, *importer);
+    GatherScene(facts, *importer);
+    GatherTakes(facts, *importer);
+    return facts;
+}
+
+KString FileTextAsUtf8(const KString& fileText)
+{
+    if (platform::IsValidUtf8(fileText.View()))
+        return fileText;
+    return KString(platform::Utf16ToUtf8(platform::AnsiToUtf16(fileText.View())));
+}
+
+} // namespace moxsdk_2012_0

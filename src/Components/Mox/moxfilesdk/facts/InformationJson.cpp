@@ -1,0 +1,345 @@
+#include "facts/InformationJson.h"
+
+#include "container/KMoxBase64.h"
+#include "core/TimeModeTable.h"
+#include "facts/GatherFileFacts.h"
+#include "platform/Platform.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace moxsdk_2012_0
+{
+namespace
+{
+// Appends JSON tokens to a line and puts the commas between members and elements.
+class JsonLine
+{
+public:
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+
+    JsonLine& Key(std::string_view key)
+    {
+        Separate();
+        AppendString(key);
+        text_ += ":";
+        afterKey_ = true;
+        return *this;
+    }
+
+    void String(std::string_view value)
+    {
+        Separate();
+        AppendString(value);
+    }
+    void Integer(std::int64_t value)
+    {
+        Separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text_.append(digits, end);
+    }
+    // Shortest text that reads back as the same double, independent of the C locale.
+    void Number(double value)
+    {
+        Separate();
+        if (!std::isfinite(value))
+        {
+            text_ += "null";
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text_.append(digits, end);
+    }
+    void Boolean(bool value)
+    {
+        Separate();
+        text_ += value ? "true" : "false";
+    }
+    void Null()
+    {
+        Separate();
+        text_ += "null";
+    }
+
+    KString Take() { return KString(text_); }
+
+private:
+    void Open(char bracket)
+    {
+        Separate();
+        text_ += bracket;
+        first_ = true;
+    }
+    void Close(char bracket)
+    {
+        text_ += bracket;
+        first_ = false;
+    }
+    void Separate()
+    {
+        if (afterKey_)
+            afterKey_ = false;
+        else if (!first_)
+            text_ += ",";
+        first_ = false;
+    }
+    // value is UTF-8; only what JSON forbids is escaped.
+    void AppendString(std::string_view value)
+    {
+        text_ += '"';
+        for (const char c : value)
+        {
+            switch (c)
+            {
+            case '"':
+                text_ += "\\\"";
+                break;
+            case '\\':
+                text_ += "\\\\";
+                break;
+            case '\n':
+                text_ += "\\n";
+                break;
+            case '\r':
+                text_ += "\\r";
+                break;
+            case '\t':
+                text_ += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    text_ += escaped;
+                }
+                else
+                {
+                    text_ += c;
+                }
+            }
+        }
+        text_ += '"';
+    }
+
+    std::string text_;
+    bool first_ = true;
+    bool afterKey_ = false;
+};
+
+void TimeSpanArray(JsonLine& json, const TimeSpan& span)
+{
+    json.BeginArray();
+    json.Integer(span.start.Get());
+    json.Integer(span.stop.Get());
+    json.EndArray();
+}
+
+void PathMembers(JsonLine& json, std::string_view path)
+{
+    json.Key("path").String(platform::Utf16ToUtf8(platform::Utf8ToUtf16(path)));
+    if (!platform::IsValidUtf8(path))
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
+        json.Key("pathBytes").String(EncodeBase64(std::span(bytes, path.size())));
+    }
+}
+
+void HeaderMembers(JsonLine& json, const FileFacts& facts)
+{
+    json.Key("version").BeginArray();
+    for (const int part : facts.version)
+        json.Integer(part);
+    json.EndArray();
+    json.Key("format").String(facts.binary ? "Binary" : "ASCII");
+    json.Key("creator").String(facts.creator.View());
+    json.Key("customWriter").Boolean(facts.customWriter);
+    if (facts.creationTime)
+    {
+        const KMoxTimeStamp& stamp = *facts.creationTime;
+        json.Key("creationTime").BeginObject();
+        json.Key("year").Integer(stamp.year);
+        json.Key("month").Integer(stamp.month);
+        json.Key("day").Integer(stamp.day);
+        json.Key("hour").Integer(stamp.hour);
+        json.Key("minute").Integer(stamp.minute);
+        json.Key("second").Integer(stamp.second);
+        json.Key("millisecond").Integer(stamp.millisecond);
+        json.EndObject();
+    }
+    else
+    {
+        json.Key("creationTime").Null();
+    }
+}
+
+void SceneMembers(JsonLine& json, const FileFacts& facts)
+{
+    if (facts.axisAndUnit)
+    {
+        const KMoxAxisConvention& axis = facts.axisAndUnit->axis;
+        const KMoxLengthUnit& unit = facts.axisAndUnit->unit;
+        json.Key("axis").BeginObject();
+        json.Key("up").Integer(axis.GetUpAxis());
+        json.Key("upSign").Integer(axis.GetUpAxisSign());
+        json.Key("front").Integer(axis.GetFrontAxis());
+        json.Key("frontSign").Integer(axis.GetFrontAxisSign());
+        json.Key("coord").Integer(axis.GetCoordAxis());
+        json.Key("coordSign").Integer(axis.GetCoordAxisSign());
+        json.EndObject();
+        json.Key("unit").BeginObject();
+        json.Key("scaleFactor").Number(unit.GetScaleFactor());
+        json.Key("multiplier").Number(unit.GetMultiplier());
+        json.Key("name").String(unit.DisplayName().View());
+        json.EndObject();
+    }
+    else
+    {
+        json.Key("axis").Null();
+        json.Key("unit").Null();
+    }
+
+    if (facts.timeMode)
+    {
+        json.Key("timeMode").BeginObject();
+        json.Key("mode").Integer(*facts.timeMode);
+        json.Key("name").String(ShortNameOfMode(*facts.timeMode).View());
+        json.Key("fps").Number(FrameRateOfMode(*facts.timeMode));
+        json.EndObject();
+    }
+    else
+    {
+        json.Key("timeMode").Null();
+    }
+
+    json.Key("content").BeginArray();
+    if (facts.content)
+    {
+        for (const FileFactsContentItem& item : *facts.content)
+        {
+            json.BeginObject();
+            json.Key("name").String(item.name.View());
+            json.Key("count").Integer(item.count);
+            json.EndObject();
+        }
+    }
+    json.EndArray();
+}
+
+void TakeMembers(JsonLine& json, const FileFacts& facts)
+{
+    json.Key("takes").BeginArray();
+    for (const std::optional<FileFactsTake>& take : facts.takes)
+    {
+        if (!take)
+            continue;
+        json.BeginObject();
+        json.Key("name").String(take->name.View());
+        json.Key("description").String(take->description.View());
+        json.Key("localTime");
+        TimeSpanArray(json, take->localTime);
+        json.Key("referenceTime");
+        TimeSpanArray(json, take->referenceTime);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    if (facts.currentTake)
+        json.Key("currentTake").String((*facts.currentTake).View());
+    else
+        json.Key("currentTake").Null();
+
+    if (!facts.sceneInfo)
+    {
+        json.Key("sceneInfo").Null();
+        return;
+    }
+    const FileFactsSceneInfo& info = *facts.sceneInfo;
+    json.Key("sceneInfo").BeginObject();
+    json.Key("title").String(info.title.View());
+    json.Key("subject").String(info.subject.View());
+    json.Key("author").String(info.author.View());
+    json.Key("keywords").String(info.keywords.View());
+    json.Key("revision").String(info.revision.View());
+    json.Key("comment").String(info.comment.View());
+    json.EndObject();
+}
+
+// A file that did not open has the same members, without facts.
+void FailureMembers(JsonLine& json, int code, const KString& text)
+{
+    json.Key("ok").Boolean(false);
+    json.Key("error").BeginObject();
+    json.Key("code").Integer(code);
+    json.Key("text").String((FileTextAsUtf8(text)).View());
+    json.EndObject();
+    for (const char* key : {"version", "format", "creator", "customWriter", "creationTime", "axis",
+                            "unit", "timeMode"})
+        json.Key(key).Null();
+    json.Key("content").BeginArray();
+    json.EndArray();
+    json.Key("takes").BeginArray();
+    json.EndArray();
+    json.Key("currentTake").Null();
+    json.Key("sceneInfo").Null();
+}
+} // namespace
+
+KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
+{
+    JsonLine json;
+    json.BeginObject();
+    PathMembers(json, utf8Path);
+    if (!facts.opened)
+    {
+        FailureMembers(json, facts.failureCode, facts.failureText);
+    }
+    else
+    {
+        json.Key("ok").Boolean(true);
+        json.Key("error").Null();
+        HeaderMembers(json, facts);
+        SceneMembers(json, facts);
+        TakeMembers(json, facts);
+    }
+    json.EndObject();
+    return json.Take();
+}
+
+InformationJson BuildInformationJson(KMoxObjectManager& manager, const std::string& utf8Path,
+                                     bool isBinary)
+{
+    return BuildInformationJson(manager, FileFactsSource{utf8Path}, isBinary);
+}
+
+InformationJson BuildInformationJson(KMoxObjectManager& manager, const FileFactsSource& source,
+                                     bool isBinary)
+{
+    const FileFacts facts = GatherFileFacts(manager, source, isBinary);
+    InformationJson result;
+    result.opened = facts.opened;
+    result.failureText = facts.failureText;
+    result.line = InformationJsonLine(facts, source.utf8Path);
+    return result;
+}
+
+InformationJson FailedInformationJson(const std::string& utf8Path, int code, const KString& text)
+{
+    FileFacts facts;
+    facts.failureCode = code;
+    facts.failureText = text;
+    InformationJson result;
+    result.failureText = text;
+    result.line = InformationJsonLine(facts, utf8Path);
+    return result;
+}
+
+} // namespace moxsdk_2012_0

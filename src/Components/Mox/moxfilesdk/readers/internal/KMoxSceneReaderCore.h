@@ -1,0 +1,77 @@
+#pragma once
+// The header-mode reading shared by the native readers of versions 5, 6 and 7. Each reader
+// class holds one of these (the version-7 reader as its implementation object) and answers
+// the reader interface from it.
+
+#include "core/KMoxAxisConvention.h"
+#include "core/KMoxCameraResolution.h"
+#include "core/KMoxLengthUnit.h"
+#include "core/TimeMode.h"
+#include "readers/internal/KMoxHeaderSections.h"
+
+#include <memory>
+
+namespace moxsdk_2012_0
+{
+class KMoxContentCounts;
+class KMoxFile;
+class KMoxFileReader;
+class KMoxGlobalSettings;
+class KMoxHeaderInfo;
+class KMoxImporter;
+class KMoxIOStatus;
+class KMoxStream;
+
+class KMoxSceneReaderCore
+{
+public:
+    KMoxSceneReaderCore(int family, KMoxObjectManager& manager, KMoxImporter* importer,
+                        KMoxFileReader& front);
+    ~KMoxSceneReaderCore();
+
+    void QueryVersion(int& major, int& minor, int& revision) const;
+    bool OpenForHeader(const KString& path, int flags);
+    bool OpenPath(const KString& path);
+    bool OpenStream(KMoxStream* stream);
+    void CloseFile();
+    bool IsOpen() const { return file_ != nullptr; }
+    bool ReadTakeList(bool readNow);
+    bool QueryAxisAndUnit(KMoxAxisConvention* axis, KMoxLengthUnit* unit) const;
+    bool QueryTimeMode(TimeMode* mode) const;
+    bool QueryContentCounts(KMoxContentCounts* counts) const;
+    KMoxDocumentInfo* GetSceneInfo() const { return sceneInfo_.get(); }
+    const TakeList& GetTakeList() const { return takes_; }
+    // Version 7 keeps its camera resolution here rather than in the reader base.
+    const KMoxCameraResolution& CameraResolution() const { return camera_; }
+
+private:
+    bool Open(const KString& path, KMoxStream* stream);
+    KMoxHeaderInfo* HeaderTarget();
+    void ReadGlobalSettings();
+    void ReadContentCounts();
+    headersections::Context MakeContext() const;
+
+    int family_; // 5, 6 or 7
+    KMoxObjectManager& manager_;
+    KMoxImporter* importer_;
+    KMoxFileReader& front_;
+    std::unique_ptr<KMoxFile> file_;
+    KString folder_;
+    bool readGlobalSettings_ = false;
+    bool readContentCounts_ = true;
+    KMoxAxisConvention axis_;
+    KMoxLengthUnit unit_;
+    TimeMode timeMode_ = 0;
+    KMoxObjectPtr<KMoxGlobalSettings> globalSettings_;
+    // Version 7: a "GlobalSettings" field was found. Its time mode counts only then, since
+    // the object's own default would pose as the file's frame rate.
+    bool globalSettingsRead_ = false;
+    std::unique_ptr<KMoxContentCounts> counts_;
+    TakeList takes_;
+    DocumentInfoPtr sceneInfo_;
+    DocumentInfoPtr headerSceneInfo_;
+    KMoxCameraResolution camera_;
+    std::unique_ptr<KMoxHeaderInfo> localHeader_;
+};
+
+} // namespace moxsdk_2012_0
