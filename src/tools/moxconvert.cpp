@@ -8,6 +8,7 @@
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
+#include "core/KMoxPath.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 #include "readers/KMoxPropertyBlock.h"
@@ -564,27 +565,6 @@ std::string TemporaryPathIn(const std::string& folder, const std::string& name)
     return path + name + suffix;
 }
 
-// Where rename does not replace an existing file: the old file is moved aside first and put
-// back when the new one cannot take its place. Empty text when the new file is in place, else
-// why not.
-std::string ReplaceThroughAside(const std::string& temporary, const std::string& out)
-{
-    const std::string cannot = "the finished file cannot be moved into place";
-    const std::string aside = out + ".replaced";
-    const platform::FileStat target = platform::StatFile(out);
-    if (!target.exists || target.isDirectory || platform::StatFile(aside).exists ||
-        !platform::RenameFile(out, aside))
-        return cannot;
-    if (!platform::RenameFile(temporary, out))
-    {
-        if (!platform::RenameFile(aside, out))
-            return cannot + "; the old file is now " + aside;
-        return cannot;
-    }
-    platform::RemoveFile(aside);
-    return {};
-}
-
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "moxconvert: %s\n", message.c_str());
@@ -714,10 +694,8 @@ std::string PlanDestination(const Options& options, Destination& where)
         return {};
     }
     where.replaces = stat.exists;
-    const std::size_t slash = where.target.find_last_of(platform::PathSeparator() == '/' ? "/" : "/\\");
-    const std::string folder = slash == std::string::npos ? "" : where.target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? where.target : where.target.substr(slash + 1);
-    where.temporary = TemporaryPathIn(folder, name);
+    const KMoxPathParts parts = SplitPath(where.target);
+    where.temporary = TemporaryPathIn(std::string(parts.folder), std::string(parts.name));
     return {};
 }
 
@@ -889,12 +867,16 @@ int main(int argc, char** argv)
     {
         if (where.replaces)
             platform::CopyPermissions(where.target, where.temporary);
-        if (!platform::RenameFile(where.temporary, where.target))
+        const platform::ReplaceOutcome outcome =
+            platform::ReplaceFile(where.temporary, where.target);
+        if (outcome != platform::ReplaceOutcome::Replaced)
         {
-            const std::string problem = ReplaceThroughAside(where.temporary, where.target);
-            ok = problem.empty();
-            if (!ok)
-                failure.text = "cannot write " + options.out + ": " + problem;
+            ok = false;
+            failure.text = "cannot write " + options.out +
+                           ": the finished file cannot be moved into place" +
+                           (outcome == platform::ReplaceOutcome::OldFileAside
+                                ? "; the old file is now " + where.target + ".replaced"
+                                : "");
         }
     }
     if (!ok || where.direct)

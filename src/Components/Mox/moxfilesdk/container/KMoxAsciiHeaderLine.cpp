@@ -1,4 +1,5 @@
 #include "container/internal/KMoxAsciiHeaderLine.h"
+#include "core/KString.h"
 
 #include "container/internal/KMoxTextScanner.h"
 
@@ -9,17 +10,6 @@ namespace moxsdk_2012_0
 
 namespace
 {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 struct HeaderFields
 {

@@ -11,6 +11,7 @@
 #include "container/KMoxMemoryStream.h"
 #include "container/internal/KMoxSectionIdentification.h"
 #include "core/KMoxHeaderInfo.h"
+#include "core/KMoxPath.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -73,18 +74,11 @@ bool LooksLikeText(KMoxStream& stream, std::uint64_t fileSize)
                         });
 }
 
-void SplitPath(const KString& path, KString& directory, KString& fileName)
+void SetPathParts(const KString& path, KString& directory, KString& fileName)
 {
-    const std::string_view p = path.View();
-    const std::size_t slash = p.find_last_of("/\\");
-    if (slash == std::string_view::npos)
-    {
-        directory.Clear();
-        fileName = path;
-        return;
-    }
-    directory = KString(p.substr(0, slash));
-    fileName = KString(p.substr(slash + 1));
+    const KMoxPathParts parts = SplitPath(path.View());
+    directory = KString(parts.folder);
+    fileName = KString(parts.name);
 }
 
 } // namespace
@@ -106,7 +100,7 @@ bool KMoxFile::OpenRead(const KString& path, bool checkPassword, bool openFirstS
     d.errorCode = KMoxFileError::None;
     d.errorText.Clear();
     d.fullPath = path;
-    SplitPath(path, d.directory, d.fileName);
+    SetPathParts(path, d.directory, d.fileName);
     std::unique_ptr<KMoxFileStream> stream;
     if (!d.readOnly)
         stream = std::make_unique<KMoxFileStream>(path.Str(), "r+b");
@@ -137,7 +131,7 @@ bool KMoxFile::OpenReadOpened(KMoxStream* stream, const KString& path, bool upda
         return false;
     }
     d.fullPath = path;
-    SplitPath(path, d.directory, d.fileName);
+    SetPathParts(path, d.directory, d.fileName);
     d.updateAccess = updateAccess && !d.readOnly;
     return OpenWith(stream, false, checkPassword, openFirstSection, headerInfo);
 }
@@ -215,7 +209,7 @@ bool KMoxFile::OpenReadProject(const KString& folder, bool checkPassword, bool o
         return false;
     }
     d.fullPath = path;
-    SplitPath(path, d.directory, d.fileName);
+    SetPathParts(path, d.directory, d.fileName);
     d.ownedStream = std::move(stream);
     d.addIdentificationOnClose = addIdentificationOnClose && d.updateAccess;
     return OpenWith(d.ownedStream.get(), true, checkPassword, openFirstSection, headerInfo);

@@ -2,6 +2,7 @@
 // encoding, and finishing the file with its footer.
 
 #include "container/internal/KMoxAsciiWriter.h"
+#include "core/KString.h"
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxBinaryWriter.h"
 #include "container/KMoxFile.h"
@@ -104,20 +105,6 @@ std::string_view Extension(std::string_view path)
     return path.substr(dot + 1);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const auto lower = [](char c)
-        { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 void SplitPath(const KString& path, KString& directory, KString& fileName)
 {
     const std::string_view p = path.View();
@@ -208,9 +195,7 @@ bool KMoxFile::Create(const KString& path, const KMoxWriterIdentity* writer, int
     d.errorCode = KMoxFileError::None;
     d.errorText.Clear();
 
-    const platform::LocalTime now = platform::CurrentLocalTime();
-    d.creationTime = KMoxTimeStamp{now.year,   now.month,  now.day,        now.hour,
-                                   now.minute, now.second, now.millisecond};
+    d.creationTime = KMoxTimeStamp::Now();
     KString target = path;
     const std::string_view extension = Extension(path.View());
     if (!EqualsNoCase(extension, "mox") && !EqualsNoCase(extension, "tmp"))

@@ -54,13 +54,6 @@ void FinishSection(KMoxFileImpl& d)
 namespace
 {
 
-KMoxTimeStamp Now()
-{
-    const platform::LocalTime now = platform::CurrentLocalTime();
-    return KMoxTimeStamp{now.year,   now.month,  now.day,        now.hour,
-                         now.minute, now.second, now.millisecond};
-}
-
 // What an append may change, so that a failed one can be undone.
 struct RestorePoint
 {
@@ -118,7 +111,7 @@ bool AppendGuarded(KMoxFile& file, KMoxFileImpl& d, const RestorePoint& point, b
     d.errorCode = KMoxFileError::None;
     d.errorText.Clear();
 
-    d.creationTime = Now();
+    d.creationTime = KMoxTimeStamp::Now();
     d.mode = 1;
     d.write.Reset();
     d.write.lineWidth = d.lineWidth;

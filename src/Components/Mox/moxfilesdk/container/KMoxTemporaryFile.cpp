@@ -1,6 +1,7 @@
 // Replacing a saved file by the temporary file it was written to.
 
 #include "container/KMoxFile.h"
+#include "core/KString.h"
 #include "platform/Platform.h"
 
 #include <string>
@@ -27,33 +28,13 @@ bool IsMoxExtension(std::string_view path)
     const std::size_t dot = ExtensionDot(path);
     if (dot == std::string_view::npos || path.size() - dot != 4)
         return false;
-    const std::string_view ext = path.substr(dot + 1);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(ext[0]) == 'm' && lower(ext[1]) == 'o' && lower(ext[2]) == 'x';
+    return EqualsNoCase(path.substr(dot + 1), "mox");
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension)
 {
     const std::size_t dot = ExtensionDot(path);
     return (dot == std::string::npos ? path : path.substr(0, dot)) + std::string(extension);
-}
-
-// Moves the target aside, puts the temporary file in its place and only then removes the old
-// file, so that a failure at any step leaves the old file (or, once renamed, the new one)
-// where it was. A spare copy that cannot be removed stays beside the target.
-bool ReplaceThroughAside(const std::string& temporary, const std::string& target)
-{
-    const std::string aside = target + ".replaced";
-    if (platform::StatFile(target).isDirectory || platform::StatFile(aside).exists ||
-        !platform::RenameFile(target, aside))
-        return false;
-    if (!platform::RenameFile(temporary, target))
-    {
-        platform::RenameFile(aside, target);
-        return false;
-    }
-    platform::RemoveFile(aside);
-    return true;
 }
 
 bool Fail(KString* errorText, const KString& text)
@@ -85,8 +66,7 @@ bool KMoxFile::CommitTemporaryFile(const KString& path, KString* errorText)
     if (!platform::StatFile(temporary).exists)
         return Fail(errorText, renameFailed);
     const KString readOnly = KString("Can't overwrite ") + target + ". File is read-only.";
-    // Where the platform's rename replaces the target in one step, nothing is ever missing.
-    if (!platform::RenameFile(temporary, target) && !ReplaceThroughAside(temporary, target))
+    if (platform::ReplaceFile(temporary, target) != platform::ReplaceOutcome::Replaced)
         return Fail(errorText, readOnly);
     const std::string companion = WithExtension(target, ".mxd");
     const platform::FileStat companionStat = platform::StatFile(companion);

@@ -1,4 +1,5 @@
 #include "core/Distance.h"
+#include "core/KString.h"
 
 #include <array>
 
@@ -7,20 +8,6 @@ namespace moxsdk_2012_0
 
 namespace
 {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        auto lower = [](char c)
-        { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 struct UnitNames
 {

@@ -17,6 +17,8 @@ struct KMoxTimeStamp
     std::int32_t millisecond = 0;
 
     void Reset() { *this = KMoxTimeStamp(); }
+    // The local clock now.
+    static KMoxTimeStamp Now();
 
     friend bool operator==(const KMoxTimeStamp&, const KMoxTimeStamp&) = default;
 };

@@ -1,4 +1,5 @@
 #include "core/KMoxValue.h"
+#include "core/KString.h"
 
 #include <charconv>
 #include <cmath>
@@ -159,20 +160,6 @@ bool ParseScalar(std::string_view text, Scalar& out)
         return true;
     }
     return false;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-    {
-        const char x = (a[k] >= 'A' && a[k] <= 'Z') ? static_cast<char>(a[k] - 'A' + 'a') : a[k];
-        const char y = (b[k] >= 'A' && b[k] <= 'Z') ? static_cast<char>(b[k] - 'A' + 'a') : b[k];
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 bool ParseBool(std::string_view text, bool& out)

@@ -286,6 +286,12 @@ int KString::Compare(const char* text) const noexcept
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ToLower(x) == ToLower(y); });
+}
+
 int KString::CompareNoCase(const char* text) const noexcept
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(data_);

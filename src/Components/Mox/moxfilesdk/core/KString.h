@@ -14,6 +14,10 @@
 namespace moxsdk_2012_0
 {
 
+// Equal when they differ at most in the case of ASCII letters (file names, extensions and
+// words of file formats; other bytes compare as they are).
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
+
 class KString
 {
 public:

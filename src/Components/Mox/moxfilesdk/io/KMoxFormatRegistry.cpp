@@ -1,4 +1,5 @@
 #include "io/KMoxFormatRegistry.h"
+#include "core/KString.h"
 
 #include "io/KMoxNativeReaderOptions.h"
 #include "platform/Platform.h"
@@ -160,27 +161,14 @@ KMoxFileWriter* CreateNativeWriter(KMoxObjectManager& manager, KMoxExporter& exp
     return gNativeWriterFactory(manager, exporter, localIndex, id);
 }
 
-bool EqualsNoCase(const char* a, const char* b)
-{
-    if (!a || !b)
-        return false;
-    for (;; ++a, ++b)
-    {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
-
 template <class Entries, class Field>
 std::int32_t FindByText(const Entries& entries, const char* text, Field field)
 {
     if (!text)
         return -1;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i] && EqualsNoCase((*entries[i]).*field, text))
+        if (entries[i] && (*entries[i]).*field && text &&
+            EqualsNoCase((*entries[i]).*field, text))
             return static_cast<std::int32_t>(i);
     return -1;
 }

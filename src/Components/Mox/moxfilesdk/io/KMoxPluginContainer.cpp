@@ -1,4 +1,5 @@
 #include "io/KMoxPluginContainer.h"
+#include "core/KString.h"
 
 #include "platform/Platform.h"
 
@@ -10,17 +11,6 @@ namespace moxsdk_2012_0
 
 namespace
 {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y)
-                      {
-                          auto lower = [](char c)
-                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                          return lower(x) == lower(y);
-                      });
-}
 
 } // namespace
 

@@ -74,6 +74,20 @@ void GuardTemporaryFile(const std::string& utf8Path);
 void ReleaseTemporaryFile();
 
 bool RemoveFile(const std::string& utf8Path);
+
+enum class ReplaceOutcome
+{
+    Replaced,
+    // Nothing changed: the target is as it was, the new file still at its own name.
+    Refused,
+    // The new file could not take the target's place and the old one could not be put back:
+    // it is whole under the target's name plus ".replaced".
+    OldFileAside,
+};
+// Puts the finished file `from` in the place of the existing file `to`. Where rename does not
+// replace a file in one step, the old file is moved aside first and removed only once the new
+// one is in place, so that no failure loses both.
+ReplaceOutcome ReplaceFile(const std::string& fromUtf8, const std::string& toUtf8);
 bool RenameFile(const std::string& fromUtf8, const std::string& toUtf8);
 bool RemoveDirectoryTree(const std::string& utf8Path);
 // The names (not paths) of the entries of a folder, without "." and ".."; false when the

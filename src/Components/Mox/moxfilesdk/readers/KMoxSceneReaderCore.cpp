@@ -5,6 +5,7 @@
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxGlobalSettings.h"
 #include "core/KMoxHeaderInfo.h"
+#include "core/KMoxPath.h"
 #include "core/KMoxTakeSummary.h"
 #include "io/KMoxFileReader.h"
 #include "io/KMoxIOSettings.h"
@@ -57,16 +58,6 @@ void SplitVersion(int v, int& major, int& minor, int& revision)
     revision = v - 100 * (v / 100);
 }
 
-KString FolderOf(const KString& path)
-{
-    const std::uint64_t slash = path.FindAnyOf("/\\");
-    if (slash == KString::npos)
-        return KString();
-    std::uint64_t last = slash;
-    for (std::uint64_t next = slash; next != KString::npos; next = path.FindAnyOf("/\\", next + 1))
-        last = next;
-    return path.Left(last);
-}
 } // namespace
 
 KMoxSceneReaderCore::KMoxSceneReaderCore(int family, KMoxObjectManager& manager,
@@ -141,7 +132,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
         fullPath += platform::PathSeparator();
         fullPath += path;
     }
-    folder_ = FolderOf(fullPath);
+    folder_ = KString(SplitPath(fullPath.View()).folder);
 
     KMoxHeaderInfo* target = HeaderTarget();
     file_->SetArraysEnabled(family_ == 7);
