@@ -85,7 +85,7 @@ bool WriteScene(const std::string& path)
     f.EndBlockWrite();
     f.EndFieldWrite();
     f.Close();
-    return f.LastErrorCode() == -1;
+    return f.LastError() == KMoxFileError::None;
 }
 
 void BM_WriteBinaryUncompressed(benchmark::State& state)

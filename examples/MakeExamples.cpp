@@ -327,7 +327,7 @@ bool WriteFile(const std::string& path, int version, bool binary, const KMoxWrit
         return failure.Set(path + ": " + file.LastErrorText().Str());
     body(file);
     file.Close();
-    if (file.LastErrorCode() != -1)
+    if (file.LastError() != KMoxFileError::None)
         return failure.Set(path + ": " + file.LastErrorText().Str());
     return true;
 }

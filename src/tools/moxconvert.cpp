@@ -491,7 +491,7 @@ bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> sk
             in.EndField();
         }
     }
-    return out.LastErrorCode() == KMoxFileError::None ||
+    return out.LastError() == KMoxFileError::None ||
            (failure.text = out.LastErrorText().Str(), false);
 }
 
@@ -539,7 +539,7 @@ bool WriteNodes(KMoxFile& out, const std::vector<Node>& nodes)
         }
         out.EndFieldWrite();
     }
-    return out.LastErrorCode() == -1;
+    return out.LastError() == KMoxFileError::None;
 }
 
 // Reads the header extension as usual and keeps whatever else its block holds.
@@ -776,7 +776,7 @@ bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int 
             skip.push_back("MOXHeaderExtension");
         if (!CopyLevel(in, out, skip, rules, LevelKind::Plain, failure, s == 0))
         {
-            const bool writing = out.LastErrorCode() != KMoxFileError::None;
+            const bool writing = out.LastError() != KMoxFileError::None;
             failure.text = (writing ? "cannot write " + outName : "cannot read " + options.in) +
                            ": " + (writing ? out.LastErrorText().Str() : failure.text);
             return false;
@@ -784,7 +784,7 @@ bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int 
         in.CloseSection();
     }
     out.Close();
-    if (out.LastErrorCode() != KMoxFileError::None)
+    if (out.LastError() != KMoxFileError::None)
     {
         failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
         return false;
@@ -830,7 +830,7 @@ int main(int argc, char** argv)
     CapturingHeader header;
     // A part of the header that could not be read leaves an error behind an open that worked.
     if (!in.OpenReadOpened(&input.Stream(), KString(options.in), false, false, false, &header) ||
-        in.LastErrorCode() != KMoxFileError::None)
+        in.LastError() != KMoxFileError::None)
         return Fail("cannot read " + options.in + ": " + in.LastErrorText().Str());
 
     std::string note;

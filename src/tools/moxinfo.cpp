@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "io/KMoxIOStatus.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 
@@ -180,7 +181,9 @@ bool ReportFile(KMoxObjectManager& manager, const std::string& file, const Optio
         {
             std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), input.Failure().c_str());
             if (options.output == Output::Json)
-                moxtools::Write(std::string(FailedInformationJson(file, 3, KString(input.Failure()))
+                moxtools::Write(std::string(FailedInformationJson(
+                                    file, static_cast<int>(KMoxImporterStatus::FileNotOpened),
+                                    KString(input.Failure()))
                                                 .line.View()) +
                                 "\n");
             return false;

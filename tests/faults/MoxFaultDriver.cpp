@@ -44,7 +44,7 @@ int Identify(const char* path)
         return 3;
     }
     file.Close();
-    if (file.LastErrorCode() != -1)
+    if (file.LastError() != KMoxFileError::None)
     {
         std::fprintf(stderr, "error %d: %s\n", file.LastErrorCode(), file.LastErrorText().Data());
         return 3;

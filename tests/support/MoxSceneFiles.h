@@ -157,7 +157,7 @@ inline void WriteScene(const std::string& path, const SceneOptions& options, con
     if (body)
         body(file);
     file.Close();
-    ASSERT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+    ASSERT_EQ(file.LastError(), KMoxFileError::None) << file.LastErrorText();
     if (written != options.version)
         StampVersion(path, options.version, options.encoding);
 }
@@ -178,7 +178,7 @@ inline void WriteBareScene(const std::string& path, int version, Encoding encodi
     if (body)
         body(file);
     file.Close();
-    ASSERT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+    ASSERT_EQ(file.LastError(), KMoxFileError::None) << file.LastErrorText();
     if (written != version)
         StampVersion(path, version, encoding);
 }

@@ -92,7 +92,7 @@ void WriteKinds(const std::string& path, const KMoxWriterIdentity* writer = null
     f.WriteStringField("Other", "between");
     f.WriteStringField("Take", "second");
     f.Close();
-    ASSERT_EQ(f.LastErrorCode(), -1) << f.LastErrorText();
+    ASSERT_EQ(f.LastError(), KMoxFileError::None) << f.LastErrorText();
 }
 
 // The field tree of every section as text, without the identification fields; with kinds, or

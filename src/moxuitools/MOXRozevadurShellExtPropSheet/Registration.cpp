@@ -4,7 +4,6 @@
 #include "ShellExtModule.h"
 #include "WideFormat.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <objbase.h>
 
@@ -14,7 +13,6 @@ namespace
 {
 
 constexpr size_t kPathCapacity = 260;
-constexpr size_t kWorkingCapacity = 520;
 
 // A null data pointer stands for the module's own path.
 struct ClassValue
@@ -32,12 +30,6 @@ constexpr ClassValue kClassValues[] = {
 
 constexpr wchar_t kClassKeyFormat[] = L"CLSID\\%ls";
 constexpr wchar_t kHandlerKeyFormat[] = L"%ls\\shellex\\PropertySheetHandlers\\%ls";
-
-void Diagnostic(const char* message)
-{
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-}
 
 HRESULT SetClassesRootValue(const wchar_t* keyPath, const wchar_t* valueName, const wchar_t* data)
 {
@@ -121,62 +113,10 @@ void FindHandlerBaseKey(const wchar_t* extension, wchar_t* baseKey)
     FormatWide(baseKey, kPathCapacity, L"%ls", extension);
 }
 
-bool DeleteKeyRecursive(HKEY root, wchar_t* path, size_t capacity)
-{
-    RegistryKey key;
-    const LSTATUS opened = key.Open(root, path, KEY_READ);
-    if (opened == ERROR_FILE_NOT_FOUND)
-    {
-        Diagnostic("Key not found.\n");
-        return true;
-    }
-    if (opened != ERROR_SUCCESS)
-    {
-        Diagnostic("Error opening key.\n");
-        return false;
-    }
-
-    const size_t originalLength = std::wcslen(path);
-    if ((originalLength == 0 || path[originalLength - 1] != L'\\') &&
-        FAILED(AppendWide(path, capacity, L"\\")))
-    {
-        path[originalLength] = L'\0';
-        return false;
-    }
-    const size_t prefixLength = std::wcslen(path);
-
-    wchar_t previous[kPathCapacity] = {};
-    for (;;)
-    {
-        wchar_t name[kPathCapacity];
-        DWORD nameLength = kPathCapacity;
-        if (RegEnumKeyExW(key.Get(), 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        // A subkey that comes back after it was "deleted" would make this loop endless.
-        if (std::wcscmp(name, previous) == 0)
-            break;
-        path[prefixLength] = L'\0';
-        // A cut name would point at another key (or none, which counts as deleted).
-        if (FAILED(AppendWide(path, capacity, name)))
-            break;
-        if (RegDeleteKeyW(root, path) != ERROR_SUCCESS && !DeleteKeyRecursive(root, path, capacity))
-            break;
-        FormatWide(previous, kPathCapacity, L"%ls", name);
-    }
-
-    path[originalLength] = L'\0';
-    key.Close();
-    return RegDeleteKeyW(root, path) == ERROR_SUCCESS;
-}
-
 bool DeleteKeyTree(const wchar_t* keyPath)
 {
-    wchar_t working[kWorkingCapacity];
-    FormatWide(working, kWorkingCapacity, L"%ls", keyPath);
-    if (RegDeleteKeyW(HKEY_CLASSES_ROOT, working) == ERROR_SUCCESS)
-        return true;
-    return DeleteKeyRecursive(HKEY_CLASSES_ROOT, working, kWorkingCapacity);
+    const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, keyPath);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace shellext

@@ -15,10 +15,8 @@ inline constexpr wchar_t kExtension[] = L".mox";
 // extension key's default value, or the extension key itself. baseKey holds 260 characters.
 void FindHandlerBaseKey(const wchar_t* extension, wchar_t* baseKey);
 
-// Deletes a key under HKEY_CLASSES_ROOT with all its subkeys; a missing key counts as
-// deleted.
+// Deletes a key under HKEY_CLASSES_ROOT with all its subkeys and values; a missing key counts
+// as deleted.
 bool DeleteKeyTree(const wchar_t* keyPath);
-// path is a working buffer of capacity characters that is extended and restored.
-bool DeleteKeyRecursive(HKEY root, wchar_t* path, size_t capacity);
 
 } // namespace shellext

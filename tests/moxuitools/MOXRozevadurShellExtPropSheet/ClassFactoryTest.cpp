@@ -41,7 +41,7 @@ TEST_F(ServerTest, ServesOnlyItsOwnClass)
 {
     void* result = reinterpret_cast<void*>(1);
     EXPECT_EQ(Dll().getClassObject(kOtherClassId, IID_IClassFactory, &result),
-              static_cast<HRESULT>(0x80040111));
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(Dll().canUnloadNow(), S_OK);
 }

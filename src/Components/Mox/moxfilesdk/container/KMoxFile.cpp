@@ -37,7 +37,7 @@ constexpr std::int32_t kMaxSupportedMajor = 7;
 
 KString CorruptedText(const KString& name)
 {
-    KString text = KMoxFileError::Text(KMoxFileError::Corrupted);
+    KString text = KMoxFileErrorText(KMoxFileError::Corrupted);
     if (!name.IsEmpty())
         text += KString(" ") + name;
     return text;
@@ -220,7 +220,7 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
 {
     KMoxFileImpl& d = *impl_;
     d.stream = stream;
-    const auto fail = [&](int code, const KString& text)
+    const auto fail = [&](KMoxFileError code, const KString& text)
     {
         d.SetError(code, text);
         d.ReleaseStream();
@@ -293,7 +293,7 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
     // A refused read makes a missing header extension or section look absent, not lost.
     if (stream->ReadFailed())
         return fail(KMoxFileError::ReadError,
-                    KString(KMoxFileError::Text(KMoxFileError::ReadError)) + " " + d.fullPath);
+                    KString(KMoxFileErrorText(KMoxFileError::ReadError)) + " " + d.fullPath);
 
     // 7.
     if (openFirstSection && !OpenSection(0))
@@ -440,6 +440,10 @@ const KString& KMoxFile::FileName() const
     return impl_->fileName;
 }
 int KMoxFile::LastErrorCode() const
+{
+    return static_cast<int>(impl_->errorCode);
+}
+KMoxFileError KMoxFile::LastError() const
 {
     return impl_->errorCode;
 }

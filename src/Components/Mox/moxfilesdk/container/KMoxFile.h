@@ -95,6 +95,7 @@ public:
     const KString& Directory() const;
     const KString& FileName() const;
     int LastErrorCode() const;
+    KMoxFileError LastError() const;
     const KString& LastErrorText() const;
 
     // Cursor over the current level of the open section.

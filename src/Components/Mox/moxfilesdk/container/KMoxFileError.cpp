@@ -1,10 +1,11 @@
 #include "container/KMoxFileError.h"
 
-namespace moxsdk_2012_0::KMoxFileError
+namespace moxsdk_2012_0
 {
 
-const char* Text(int code)
+const char* KMoxFileErrorText(KMoxFileError error)
 {
+    const int code = static_cast<int>(error);
     static constexpr const char* kTexts[] = {"File is corrupted",
                                              "File version is not supported yet",
                                              "File version is not supported anymore",
@@ -23,4 +24,4 @@ const char* Text(int code)
     return kTexts[code];
 }
 
-} // namespace moxsdk_2012_0::KMoxFileError
+} // namespace moxsdk_2012_0

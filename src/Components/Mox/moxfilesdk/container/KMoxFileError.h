@@ -4,25 +4,25 @@
 namespace moxsdk_2012_0
 {
 
-namespace KMoxFileError
+enum class KMoxFileError : int
 {
-inline constexpr int None = -1;
-inline constexpr int Corrupted = 0;
-inline constexpr int VersionNotSupportedYet = 1;
-inline constexpr int VersionNotSupportedAnymore = 2;
-inline constexpr int FileNotOpened = 3;
-inline constexpr int FileNotCreated = 4;
-inline constexpr int DirectoryNotCreated = 5;
-inline constexpr int CrcCheckFailed = 6;
-inline constexpr int SectionDoesNotExist = 7;
-inline constexpr int OperationCanceled = 8;
-inline constexpr int CountError = 9;
-inline constexpr int InvalidData = 10;
-inline constexpr int NoSpaceLeft = 11;
-inline constexpr int ReadError = 12;
+    None = -1,
+    Corrupted = 0,
+    VersionNotSupportedYet = 1,
+    VersionNotSupportedAnymore = 2,
+    FileNotOpened = 3,
+    FileNotCreated = 4,
+    DirectoryNotCreated = 5,
+    CrcCheckFailed = 6,
+    SectionDoesNotExist = 7,
+    OperationCanceled = 8,
+    CountError = 9,
+    InvalidData = 10,
+    NoSpaceLeft = 11,
+    ReadError = 12,
+};
 
 // The fixed text of a code, "" for a code without one.
-const char* Text(int code);
-} // namespace KMoxFileError
+const char* KMoxFileErrorText(KMoxFileError code);
 
 } // namespace moxsdk_2012_0

@@ -8,13 +8,13 @@
 namespace moxsdk_2012_0
 {
 
-void KMoxFileImpl::SetError(int code)
+void KMoxFileImpl::SetError(KMoxFileError code)
 {
     errorCode = code;
-    errorText = KMoxFileError::Text(code);
+    errorText = KMoxFileErrorText(code);
 }
 
-void KMoxFileImpl::SetError(int code, const KString& text)
+void KMoxFileImpl::SetError(KMoxFileError code, const KString& text)
 {
     errorCode = code;
     errorText = text;

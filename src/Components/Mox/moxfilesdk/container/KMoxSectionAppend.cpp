@@ -93,7 +93,7 @@ bool Restore(KMoxFileImpl& d, const RestorePoint& point)
     return stream.Flush();
 }
 
-bool Refuse(KMoxFileImpl& d, int code, const char* why)
+bool Refuse(KMoxFileImpl& d, KMoxFileError code, const char* why)
 {
     d.SetError(code, KString("Unable to append to the file: ") + why);
     return false;
@@ -105,7 +105,7 @@ bool Refuse(KMoxFileImpl& d, int code, const char* why)
 bool AppendGuarded(KMoxFile& file, KMoxFileImpl& d, const RestorePoint& point, bool newSection,
                    const std::function<bool(KMoxFile&)>& writeFields)
 {
-    const int previousCode = d.errorCode;
+    const KMoxFileError previousCode = d.errorCode;
     const KString previousText = d.errorText;
     const KMoxTimeStamp previousStamp = d.creationTime;
     d.errorCode = KMoxFileError::None;

@@ -13,7 +13,8 @@ KMoxFileReader::~KMoxFileReader() = default;
 bool KMoxFileReader::Read(KMoxDocument*)
 {
     // The full scene model is not part of this library.
-    status_.SetCodeAndText(9, "Reading a whole scene is not supported by this library");
+    status_.SetCodeAndText(KMoxReaderStatus::Unidentified,
+                           "Reading a whole scene is not supported by this library");
     return false;
 }
 

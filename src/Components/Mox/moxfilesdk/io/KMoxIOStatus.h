@@ -5,9 +5,42 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace moxsdk_2012_0
 {
+
+// The importer's status codes, as its eleven standard texts number them.
+enum class KMoxImporterStatus : int
+{
+    Corrupted = 0,
+    VersionNotSupportedYet = 1,
+    VersionNotSupportedAnymore = 2,
+    FileNotOpened = 3,
+    FileNotCreated = 4,
+    OutOfDiskSpace = 5,
+    NoFileName = 6,
+    Unidentified = 7,
+    IndexOutOfRange = 8,
+    PasswordError = 9,
+    OutOfMemoryForTextures = 10,
+};
+
+// The native readers' status codes, as their ten standard texts number them. The first five
+// mean what the container's codes of the same numbers mean.
+enum class KMoxReaderStatus : int
+{
+    Corrupted = 0,
+    VersionNotSupportedYet = 1,
+    VersionNotSupportedAnymore = 2,
+    FileNotOpened = 3,
+    FileNotCreated = 4,
+    WrongPassword = 5,
+    StreamOptionsNotSet = 6,
+    InvalidDocumentHandle = 7,
+    NotAScene = 8,
+    Unidentified = 9,
+};
 
 class KMoxIOStatus
 {
@@ -35,6 +68,18 @@ public:
         SetCode(code);
         text_ = text;
     }
+    template <typename Code>
+        requires std::is_enum_v<Code>
+    void SetCode(Code code)
+    {
+        SetCode(static_cast<int>(code));
+    }
+    template <typename Code>
+        requires std::is_enum_v<Code>
+    void SetCodeAndText(Code code, const KString& text)
+    {
+        SetCodeAndText(static_cast<int>(code), text);
+    }
     void Clear()
     {
         code_ = -1;
@@ -42,6 +87,12 @@ public:
     }
 
     int GetCode() const { return code_; }
+    template <typename Code>
+        requires std::is_enum_v<Code>
+    Code GetCodeAs() const
+    {
+        return static_cast<Code>(code_);
+    }
     const KString& GetText() const { return text_; }
     std::uint32_t StandardTextCount() const { return textCount_; }
 

@@ -29,6 +29,24 @@ constexpr const char* kImporterTexts[] = {
     "Out of memory resources for embedding textures",
 };
 
+// A reader's failure in the importer's words: the first four codes mean the same in both.
+KMoxImporterStatus ImporterStatusOf(KMoxReaderStatus reader)
+{
+    switch (reader)
+    {
+    case KMoxReaderStatus::Corrupted:
+        return KMoxImporterStatus::Corrupted;
+    case KMoxReaderStatus::VersionNotSupportedYet:
+        return KMoxImporterStatus::VersionNotSupportedYet;
+    case KMoxReaderStatus::VersionNotSupportedAnymore:
+        return KMoxImporterStatus::VersionNotSupportedAnymore;
+    case KMoxReaderStatus::FileNotOpened:
+        return KMoxImporterStatus::FileNotOpened;
+    default:
+        return KMoxImporterStatus::Unidentified;
+    }
+}
+
 } // namespace
 
 KMoxImporter::KMoxImporter(KMoxObjectManager& manager, std::string_view name)
@@ -143,7 +161,7 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
         platform::FilePtr file = platform::OpenFileForReading(fileName.Str(), reason);
         if (!file)
         {
-            status_.SetCodeAndText(3, KString(reason));
+            status_.SetCodeAndText(KMoxImporterStatus::FileNotOpened, KString(reason));
             return false;
         }
         stream_ = std::make_unique<KMoxFileStream>(std::move(file));
@@ -169,7 +187,7 @@ bool KMoxImporter::OpenFile()
                       (state_->readContentCounts ? ReadContentCountsFlag : 0);
     if (fileName_.IsEmpty() && !stream_)
     {
-        status_.SetCode(6);
+        status_.SetCode(KMoxImporterStatus::NoFileName);
         return false;
     }
     // The import worker comes here when it has to open the file itself.
@@ -181,7 +199,7 @@ bool KMoxImporter::OpenFile()
                                   : nullptr);
     if (!state_->reader)
     {
-        status_.SetCodeAndText(0, "Corrupted or invalid file.");
+        status_.SetCodeAndText(KMoxImporterStatus::Corrupted, "Corrupted or invalid file.");
         return false;
     }
     KMoxFileReader& reader = *state_->reader;
@@ -191,8 +209,8 @@ bool KMoxImporter::OpenFile()
                                                      : reader.OpenStream(stream_.get());
     if (!opened)
     {
-        const int code = reader.GetStatus().GetCode();
-        status_.SetCodeAndText(code >= 0 && code <= 3 ? code : 7, reader.GetStatus().GetText());
+        status_.SetCodeAndText(ImporterStatusOf(reader.GetStatus().GetCodeAs<KMoxReaderStatus>()),
+                               reader.GetStatus().GetText());
         state_->ClearReader();
         stream_.reset();
         return false;
@@ -210,7 +228,7 @@ bool KMoxImporter::OpenFile()
         KString text("MOX File version ");
         text += major_;
         text += " is not supported in this product";
-        status_.SetCodeAndText(1, text);
+        status_.SetCodeAndText(KMoxImporterStatus::VersionNotSupportedYet, text);
         state_->ClearReader();
         return false;
     }
@@ -298,7 +316,7 @@ bool KMoxImporter::EnsureTakesRead()
     KMoxFileReader& reader = *state_->reader;
     if (!reader.ReadTakeList(true))
     {
-        status_.SetCode(7);
+        status_.SetCode(KMoxImporterStatus::Unidentified);
         return false;
     }
     takes_.clear();

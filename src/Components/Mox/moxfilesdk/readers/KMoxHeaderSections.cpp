@@ -407,7 +407,7 @@ bool AppendSummary(KMoxFile& file, const Context& context, const TakeList& takes
         return false;
     // A read that failed on the way (a damaged level, a disk that refused a seek) leaves the
     // take list short; written down, the loss would outlive the failure.
-    if (file.LastErrorCode() != KMoxFileError::None)
+    if (file.LastError() != KMoxFileError::None)
         return false;
     const auto option = [&](const char* path, bool fallback)
     { return context.settings ? context.settings->GetBool(path, fallback) : fallback; };

@@ -58,6 +58,25 @@ void SplitVersion(int v, int& major, int& minor, int& revision)
     revision = v - 100 * (v / 100);
 }
 
+// A container failure in the reader's words: the first five codes mean the same in both.
+KMoxReaderStatus ReaderStatusOf(KMoxFileError error)
+{
+    switch (error)
+    {
+    case KMoxFileError::Corrupted:
+        return KMoxReaderStatus::Corrupted;
+    case KMoxFileError::VersionNotSupportedYet:
+        return KMoxReaderStatus::VersionNotSupportedYet;
+    case KMoxFileError::VersionNotSupportedAnymore:
+        return KMoxReaderStatus::VersionNotSupportedAnymore;
+    case KMoxFileError::FileNotOpened:
+        return KMoxReaderStatus::FileNotOpened;
+    case KMoxFileError::FileNotCreated:
+        return KMoxReaderStatus::FileNotCreated;
+    default:
+        return KMoxReaderStatus::Unidentified;
+    }
+}
 } // namespace
 
 KMoxSceneReaderCore::KMoxSceneReaderCore(int family, KMoxObjectManager& manager,
@@ -151,8 +170,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
         file_->CloseSection();
     if (!readable)
     {
-        const int code = file_->LastErrorCode();
-        front_.GetStatus().SetCodeAndText(code >= 0 && code <= 4 ? code : 9,
+        front_.GetStatus().SetCodeAndText(ReaderStatusOf(file_->LastError()),
                                           file_->LastErrorText());
         file_.reset();
         return false;
@@ -304,7 +322,7 @@ bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
 {
     if (!file_)
     {
-        front_.GetStatus().SetCode(3);
+        front_.GetStatus().SetCode(KMoxReaderStatus::FileNotOpened);
         return false;
     }
     const auto context = MakeContext();

@@ -256,7 +256,7 @@ TEST(KMoxFileAscii, ABlockLeftOpenAtTheEndOfTheFileIsDamaged)
     {
         KMoxFile file;
         EXPECT_EQ(Open(file, Body(c.body)), c.readable) << c.body;
-        EXPECT_EQ(file.LastErrorCode(), c.readable ? -1 : 0) << c.body;
+        EXPECT_EQ(file.LastError(), c.readable ? KMoxFileError::None : KMoxFileError::Corrupted) << c.body;
     }
 }
 
@@ -265,7 +265,7 @@ TEST(KMoxFileAscii, OnlyTheLenientOpenReadsAFileWithoutHeaderLine)
     const std::string text = "A: 1\nB: \"two\"\n";
     KMoxFile strict;
     EXPECT_FALSE(strict.OpenReadMemory(text.data(), text.size()));
-    EXPECT_EQ(strict.LastErrorCode(), 0);
+    EXPECT_EQ(strict.LastError(), KMoxFileError::Corrupted);
     EXPECT_EQ(strict.LastErrorText(), "File is corrupted");
 
     const std::filesystem::path path =

@@ -65,7 +65,7 @@ TEST_P(KMoxFileBadInput, FailsToOpenAsCorrupted)
     const Bytes bytes = GetParam().make();
     KMoxFile file;
     EXPECT_FALSE(Open(file, bytes));
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
     EXPECT_FALSE(file.LastErrorText().IsEmpty());
     EXPECT_FALSE(file.IsOpen());
 }
@@ -180,7 +180,7 @@ TEST(KMoxFileBadInputs, EveryTruncationOfAFileFailsCleanly)
         const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         KMoxFile file;
         EXPECT_FALSE(Open(file, cut)) << size;
-        EXPECT_EQ(file.LastErrorCode(), 0) << size;
+        EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted) << size;
     }
     KMoxFile file;
     EXPECT_TRUE(Open(file, whole));
@@ -192,12 +192,12 @@ TEST(KMoxFileBadInputs, AnEmptyFileOnDiskFailsWithCodeZero)
     std::ofstream(path).close();
     KMoxFile file;
     EXPECT_FALSE(file.OpenRead(path.string().c_str()));
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
     std::filesystem::remove(path);
 
     KMoxFile missing;
     EXPECT_FALSE(missing.OpenRead((path.string() + ".absent").c_str()));
-    EXPECT_EQ(missing.LastErrorCode(), 3);
+    EXPECT_EQ(missing.LastError(), KMoxFileError::FileNotOpened);
 }
 
 TEST(KMoxFileBadInputs, RandomBytesFailOrWalkToTheEndWithoutHarm)
@@ -220,7 +220,7 @@ TEST(KMoxFileBadInputs, RandomBytesFailOrWalkToTheEndWithoutHarm)
         KMoxFile strict;
         if (!Open(strict, bytes))
         {
-            EXPECT_EQ(strict.LastErrorCode(), 0) << round;
+            EXPECT_EQ(strict.LastError(), KMoxFileError::Corrupted) << round;
         }
         else
         {
@@ -239,7 +239,7 @@ TEST(KMoxFileBadInputs, RandomBytesFailOrWalkToTheEndWithoutHarm)
             if (round % 2 == 0)
             {
                 EXPECT_FALSE(lenient.OpenRead(path.string().c_str())) << round;
-                EXPECT_EQ(lenient.LastErrorCode(), 0);
+                EXPECT_EQ(lenient.LastError(), KMoxFileError::Corrupted);
             }
         }
     }
@@ -261,7 +261,7 @@ TEST(KMoxFileBadInputs, ANestedBlockReachingOutsideItsRecordFailsOnlyThatBlock)
     ASSERT_TRUE(Open(file, bytes)) << file.LastErrorText();
     ASSERT_TRUE(file.BeginField("Outer"));
     EXPECT_FALSE(file.EnterBlock());
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
     file.EndField();
     EXPECT_EQ(file.ReadIntField("After", 0), 2);
 }
@@ -301,7 +301,7 @@ TEST(KMoxFileBadInputs, DeepAsciiNestingIsBounded)
         ++entered;
     EXPECT_GT(entered, 100);
     EXPECT_LT(entered, kDepth);
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
 }
 
 TEST(KMoxFileBadInputs, StrayClosingBracesEndTheAsciiLevel)

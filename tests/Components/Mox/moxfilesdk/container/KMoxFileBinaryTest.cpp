@@ -371,7 +371,7 @@ TEST(KMoxFileBinary, CursorOperationsWithoutAnOpenSectionChangeNothing)
     EXPECT_EQ(file.NextString(), "");
     EXPECT_FALSE(file.EnterBlock());
     EXPECT_EQ(file.ValueType(), 'S');
-    EXPECT_EQ(file.LastErrorCode(), -1);
+    EXPECT_EQ(file.LastError(), KMoxFileError::None);
     ASSERT_TRUE(file.OpenSection(0));
     EXPECT_EQ(file.ReadIntField("X", 0), 1);
 }

@@ -95,7 +95,7 @@ TEST(KMoxFileFixtures, TheTruncatedSampleFailsAsCorrupted)
     KMoxFile file;
     file.SetArraysEnabled(true);
     EXPECT_FALSE(file.OpenRead(MOX_TEST_FIXTURE_DIR "/damaged-truncated.mox"));
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
     EXPECT_FALSE(file.LastErrorText().IsEmpty());
 }
 

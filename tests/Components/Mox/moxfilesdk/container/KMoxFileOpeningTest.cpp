@@ -85,7 +85,7 @@ TEST(KMoxFileOpening, AProjectFolderOpensItsProjectFile)
     ScopedFolder folder("mox-container-project");
     KMoxFile file;
     EXPECT_FALSE(file.OpenReadProject(folder.Path().string().c_str()));
-    EXPECT_EQ(file.LastErrorCode(), 3);
+    EXPECT_EQ(file.LastError(), KMoxFileError::FileNotOpened);
     folder.Write("Project.bin", SmallFile());
     ASSERT_TRUE(file.OpenReadProject(folder.Path().string().c_str())) << file.LastErrorText();
     EXPECT_EQ(file.FileName(), "Project.bin");
@@ -119,7 +119,7 @@ TEST(KMoxFileOpening, TheProgressHookSeesEveryLevelAndCanCancel)
     hook.cancelAt = afterOpen + 1;
     ASSERT_TRUE(file.BeginField("A"));
     EXPECT_FALSE(file.EnterBlock());
-    EXPECT_EQ(file.LastErrorCode(), 8);
+    EXPECT_EQ(file.LastError(), KMoxFileError::OperationCanceled);
     EXPECT_EQ(file.LastErrorText(), "Operation canceled");
 }
 

@@ -100,7 +100,7 @@ TEST(KMoxFileSections, FooterCheckAcceptsWrittenFilesAndRefusesEditedOnes)
         EXPECT_EQ(Open(file, c.bytes), c.opens) << file.LastErrorText();
         if (!c.opens)
         {
-            EXPECT_EQ(file.LastErrorCode(), 0);
+            EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
         }
     }
 
@@ -150,7 +150,7 @@ TEST(KMoxFileSections, TheFooterWalkFindsLaterSectionsInFileOrder)
         EXPECT_EQ(file.SectionVersion(3), 0);
 
         EXPECT_FALSE(file.OpenSection(1)) << "section 0 is still open";
-        EXPECT_EQ(file.LastErrorCode(), -1);
+        EXPECT_EQ(file.LastError(), KMoxFileError::None);
         const char* expected[] = {"first", "second", "third"};
         for (int s = 0; s < 3; ++s)
         {
@@ -161,7 +161,7 @@ TEST(KMoxFileSections, TheFooterWalkFindsLaterSectionsInFileOrder)
         }
         file.CloseSection();
         EXPECT_FALSE(file.OpenSection(3));
-        EXPECT_EQ(file.LastErrorCode(), 7);
+        EXPECT_EQ(file.LastError(), KMoxFileError::SectionDoesNotExist);
         EXPECT_EQ(file.LastErrorText(), "Section does not exist");
     }
 }
@@ -196,7 +196,7 @@ TEST(KMoxFileSections, VersionCheck)
         EXPECT_EQ(file.SectionVersion(0), c.version);
         if (!c.opens)
         {
-            EXPECT_EQ(file.LastErrorCode(), 1);
+            EXPECT_EQ(file.LastError(), KMoxFileError::VersionNotSupportedYet);
             EXPECT_EQ(file.LastErrorText(), c.message);
         }
     }
@@ -333,7 +333,7 @@ TEST(KMoxFileHeaderExtension, VersionAndEncryptionAreReadWithoutARecord)
     KMoxHeaderInfo info;
     EXPECT_FALSE(Open(encryptedFile, encryptedBytes, &info));
     EXPECT_TRUE(encryptedFile.IsEncrypted());
-    EXPECT_EQ(encryptedFile.LastErrorCode(), 1);
+    EXPECT_EQ(encryptedFile.LastError(), KMoxFileError::VersionNotSupportedYet);
     EXPECT_NE(encryptedFile.LastErrorText().Find("Encrypted"), KString::npos);
     EXPECT_EQ(info.creator, "Harbour Tools 3.2") << "the header stays readable";
 
@@ -342,7 +342,7 @@ TEST(KMoxFileHeaderExtension, VersionAndEncryptionAreReadWithoutARecord)
     const Bytes unknownBytes = ExtensionFile(unknownCipher);
     KMoxFile unknownFile;
     EXPECT_FALSE(Open(unknownFile, unknownBytes));
-    EXPECT_EQ(unknownFile.LastErrorCode(), 1);
+    EXPECT_EQ(unknownFile.LastError(), KMoxFileError::VersionNotSupportedYet);
     EXPECT_EQ(unknownFile.LastErrorText(), "Encryption type is not supported");
 }
 
@@ -353,7 +353,7 @@ TEST(KMoxFileHeaderExtension, ARecordThatFailsToReadMoreFailsTheOpen)
     RecordThatReadsMore info;
     info.result = false;
     EXPECT_FALSE(Open(file, bytes, &info));
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
 }
 
 TEST(KMoxFileHeaderExtension, OnlyTheFirstRecordIsLookedAt)

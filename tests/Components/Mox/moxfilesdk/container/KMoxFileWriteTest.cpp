@@ -46,7 +46,7 @@ std::vector<std::uint8_t> BareBinary(const ScratchDir& dir,
     EXPECT_TRUE(file.Create(KString(path), nullptr, version, true));
     body(file);
     file.Close();
-    EXPECT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+    EXPECT_EQ(file.LastError(), KMoxFileError::None) << file.LastErrorText();
     return ReadFileBytes(path);
 }
 
@@ -62,7 +62,7 @@ std::string WriteComplete(const ScratchDir& dir, bool binary,
     EXPECT_TRUE(file.CreateWithHeader(KString(path), nullptr, binary, false, &header));
     body(file);
     file.Close();
-    EXPECT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+    EXPECT_EQ(file.LastError(), KMoxFileError::None) << file.LastErrorText();
     return path;
 }
 
@@ -470,7 +470,7 @@ TEST(KMoxFileWrite, AsciiLayoutOfASmallFile)
     file.EndBlockWrite();
     file.EndFieldWrite();
     file.Close();
-    EXPECT_EQ(file.LastErrorCode(), -1);
+    EXPECT_EQ(file.LastError(), KMoxFileError::None);
     // Text mode writes CR LF line ends on Windows.
     std::string text = ReadFileText(path);
     std::erase(text, '\r');
@@ -560,7 +560,7 @@ TEST(KMoxFileWrite, RawDataLimits)
         EXPECT_EQ(file.WriteRaw(data.data(), c.length), c.accepted) << c.name;
         if (!c.accepted)
         {
-            EXPECT_EQ(file.LastErrorCode(), 10) << c.name;
+            EXPECT_EQ(file.LastError(), KMoxFileError::InvalidData) << c.name;
             EXPECT_EQ(file.LastErrorText(), "Raw data size too large for current file mode")
                 << c.name;
         }
@@ -603,7 +603,7 @@ TEST(KMoxFileWrite, WriteArrayChecksRunInOrder)
             if (c.openField)
                 file.BeginFieldWrite("A");
             EXPECT_FALSE(file.WriteArray(c.count, c.data, c.tupleSize)) << c.name;
-            EXPECT_EQ(file.LastErrorCode(), 10) << c.name;
+            EXPECT_EQ(file.LastError(), KMoxFileError::InvalidData) << c.name;
             EXPECT_EQ(file.LastErrorText(), c.message) << c.name;
             // An error is pending: nothing further is written or stored.
             EXPECT_FALSE(file.WriteArray(2, values)) << c.name;
@@ -665,7 +665,7 @@ TEST(KMoxFileWrite, StructureMisuseIsStoredAndStopsLaterWrites)
             KMoxFile file;
             ASSERT_TRUE(file.Create(KString(dir.File("misuse.mox")), nullptr, 7100, binary));
             c.misuse(file);
-            EXPECT_EQ(file.LastErrorCode(), 10) << c.name;
+            EXPECT_EQ(file.LastError(), KMoxFileError::InvalidData) << c.name;
             EXPECT_EQ(file.LastErrorText(), c.message) << c.name;
             EXPECT_FALSE(file.BeginFieldWrite("Later")) << c.name;
             EXPECT_FALSE(file.WriteInt(2)) << c.name;
@@ -698,10 +698,10 @@ TEST(KMoxFileWrite, CreateNamesTheFileAndReportsWhatFails)
     KMoxFile file;
     const std::string missing = dir.File("no-such-folder/scene.mox");
     EXPECT_FALSE(file.Create(KString(missing), nullptr, 7100, true));
-    EXPECT_EQ(file.LastErrorCode(), 4);
+    EXPECT_EQ(file.LastError(), KMoxFileError::FileNotCreated);
     EXPECT_EQ(file.LastErrorText(), "Unable to create file " + missing);
     EXPECT_FALSE(file.Create(KString(dir.File("secret.mox")), nullptr, 7100, true, true));
-    EXPECT_EQ(file.LastErrorCode(), 4);
+    EXPECT_EQ(file.LastError(), KMoxFileError::FileNotCreated);
 }
 
 TEST(KMoxFileWrite, HeaderExtensionReadsBackWithCameraTimeAndWriterFlag)
@@ -778,7 +778,7 @@ TEST(KMoxFileWrite, FooterCodeBindsTheCreationTime)
     KMoxFile file;
     file.SetArraysEnabled(true);
     EXPECT_FALSE(file.OpenRead(KString(edited)));
-    EXPECT_EQ(file.LastErrorCode(), 0);
+    EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted);
 }
 
 TEST(KMoxFileWrite, SectionFooterLayout)
@@ -806,7 +806,7 @@ TEST(KMoxFileWrite, FailedCompressorIsReported)
     file.SetCompressLevel(42);
     file.BeginFieldWrite("A");
     EXPECT_FALSE(file.WriteArray(static_cast<int>(values.size()), values.data()));
-    EXPECT_EQ(file.LastErrorCode(), 11);
+    EXPECT_EQ(file.LastError(), KMoxFileError::NoSpaceLeft);
     EXPECT_EQ(file.LastErrorText(), "Unable to initialize array compressor");
     file.SetCompressLevel(3);
 }

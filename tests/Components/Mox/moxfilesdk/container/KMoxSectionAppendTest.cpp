@@ -105,7 +105,7 @@ TEST(KMoxSectionAppend, AddsAReadableSectionAndKeepsTheOldBytes)
             ASSERT_TRUE(file.OpenRead(KString(path), false, false)) << file.LastErrorText();
             ASSERT_EQ(file.SectionCount(), 1);
             ASSERT_TRUE(file.AppendSection(WriteSummary)) << file.LastErrorText();
-            EXPECT_EQ(file.LastErrorCode(), -1);
+            EXPECT_EQ(file.LastError(), KMoxFileError::None);
             ExpectSummaryAppended(file);
         }
         const Bytes after = ReadFileBytes(path);
@@ -135,7 +135,7 @@ TEST(KMoxSectionAppend, AWriteFailingAtAnyByteLeavesTheFileAsItWas)
         KMoxFile file;
         ASSERT_TRUE(file.OpenReadStream(&stream, KMoxStreamAccess::Update, false, false));
         ASSERT_FALSE(file.AppendSection(WriteSummary)) << budget;
-        EXPECT_EQ(file.LastErrorCode(), 11) << budget;
+        EXPECT_EQ(file.LastError(), KMoxFileError::NoSpaceLeft) << budget;
         EXPECT_EQ(file.SectionCount(), 1) << budget;
         ASSERT_EQ(stream.Bytes(), original) << budget;
     }
@@ -152,16 +152,18 @@ TEST(KMoxSectionAppend, RefusedOrFailedAppendsChangeNothing)
         bool truncatable;
         bool openSection;
         std::function<bool(KMoxFile&)> fields;
-        int code;
+        KMoxFileError code;
     } cases[] = {
         {"fields that fail", KMoxStreamAccess::Update, true, false, [](KMoxFile&) { return false; },
-         10},
+         KMoxFileError::InvalidData},
         {"fields that misuse the writer", KMoxStreamAccess::Update, true, false,
-         [](KMoxFile& f) { return f.WriteInt(1); }, 10},
-        {"read-only access", KMoxStreamAccess::ReadOnly, true, false, WriteSummary, 3},
-        {"a section is open", KMoxStreamAccess::Update, true, true, WriteSummary, 10},
+         [](KMoxFile& f) { return f.WriteInt(1); }, KMoxFileError::InvalidData},
+        {"read-only access", KMoxStreamAccess::ReadOnly, true, false, WriteSummary,
+         KMoxFileError::FileNotOpened},
+        {"a section is open", KMoxStreamAccess::Update, true, true, WriteSummary,
+         KMoxFileError::InvalidData},
         {"a stream that cannot be cut back", KMoxStreamAccess::Update, false, false, WriteSummary,
-         10},
+         KMoxFileError::InvalidData},
     };
     for (const auto& c : cases)
     {
@@ -170,7 +172,7 @@ TEST(KMoxSectionAppend, RefusedOrFailedAppendsChangeNothing)
         KMoxFile file;
         ASSERT_TRUE(file.OpenReadStream(&stream, c.access, false, c.openSection)) << c.name;
         EXPECT_FALSE(file.AppendSection(c.fields)) << c.name;
-        EXPECT_EQ(file.LastErrorCode(), c.code) << c.name;
+        EXPECT_EQ(file.LastError(), c.code) << c.name;
         EXPECT_EQ(file.SectionCount(), 1) << c.name;
         EXPECT_EQ(stream.Bytes(), original) << c.name;
     }
@@ -210,7 +212,7 @@ TEST(KMoxSectionAppend, AFileSizeLimitInTheMiddleOfTheSectionLeavesTheFileAsItWa
         KMoxFile file;
         file.SetArraysEnabled(true);
         bool appended = true;
-        int code = -1;
+        KMoxFileError code = KMoxFileError::None;
         if (file.OpenRead(KString(path), false, false))
         {
             appended = file.AppendSection(
@@ -223,9 +225,9 @@ TEST(KMoxSectionAppend, AFileSizeLimitInTheMiddleOfTheSectionLeavesTheFileAsItWa
                     f.WriteString(std::string(payload.size(), 'x'));
                     return f.EndFieldWrite();
                 });
-            code = file.LastErrorCode();
+            code = file.LastError();
         }
-        _exit(!appended && code == 11 ? 0 : 1);
+        _exit(!appended && code == KMoxFileError::NoSpaceLeft ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -288,7 +290,7 @@ TEST(KMoxSectionAppend, FailedIdentificationPutsTheNullRecordBack)
         ASSERT_TRUE(
             file.OpenReadStream(&stream, KMoxStreamAccess::Update, false, true, nullptr, true));
         file.Close();
-        EXPECT_EQ(file.LastErrorCode(), 11) << budget;
+        EXPECT_EQ(file.LastError(), KMoxFileError::NoSpaceLeft) << budget;
         EXPECT_EQ(stream.Bytes(), original) << budget;
     }
 }

@@ -158,7 +158,7 @@ TEST_F(Importer, Major8FileFindsNoReader)
                    });
         const ImporterPtr importer = Make();
         EXPECT_FALSE(importer->Initialize(path.c_str(), 0));
-        EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+        EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::Corrupted);
         EXPECT_EQ(importer->GetStatus().GetText(), kCorrupted);
         // The take query tries again and fails the same way.
         EXPECT_EQ(importer->GetTakeCount(), 0);
@@ -172,7 +172,7 @@ TEST_F(Importer, NativeReaderDeliveringMajor8IsRefused)
     fakeScript.major = 8;
     const ImporterPtr importer = Make();
     EXPECT_FALSE(importer->Initialize("scene.fake", fake));
-    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
+    EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::VersionNotSupportedYet);
     EXPECT_EQ(importer->GetStatus().GetText(),
               "MOX File version 8 is not supported in this product");
 
@@ -202,12 +202,12 @@ TEST_F(Importer, EmptyPathFailsWithCode6AndCreatesNoReader)
     for (const char* path : {"", static_cast<const char*>(nullptr)})
     {
         EXPECT_FALSE(importer->Initialize(path, fake));
-        EXPECT_EQ(importer->GetStatus().GetCode(), 6);
+        EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::NoFileName);
         EXPECT_EQ(importer->GetStatus().GetText(),
                   "Uninitialized filename, use method Initialize(char* pFilename) first");
     }
     EXPECT_FALSE(importer->InitializeFromStream(nullptr));
-    EXPECT_EQ(importer->GetStatus().GetCode(), 6);
+    EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::NoFileName);
     EXPECT_EQ(fakeScript.created, 0);
 }
 
@@ -320,7 +320,7 @@ TEST_F(Importer, SecondInitializeDiscardsTheFirstFilesFacts)
         ASSERT_TRUE(file.BeginSection());
         file.WriteIntField("Payload", 1);
         file.Close();
-        ASSERT_EQ(file.LastErrorCode(), -1) << file.LastErrorText();
+        ASSERT_EQ(file.LastError(), KMoxFileError::None) << file.LastErrorText();
     }
     for (const std::string& next : {second, dir.File("missing.mox")})
     {

@@ -618,7 +618,7 @@ TEST_F(HeaderReading, ReadOnlyImporterNamesWhyAFileCannotBeOpened)
         ImporterPtr importer(KMoxImporter::Create(manager.get(), ""));
         importer->SetReadOnly(true);
         EXPECT_FALSE(importer->Initialize(c.path.c_str(), 0));
-        EXPECT_EQ(importer->GetStatus().GetCode(), 3);
+        EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::FileNotOpened);
         EXPECT_EQ(std::string(importer->GetStatus().GetText().View()), c.reason);
     }
 }

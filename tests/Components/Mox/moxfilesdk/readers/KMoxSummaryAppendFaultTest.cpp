@@ -110,7 +110,7 @@ Result AppendSummary(FailingStream& stream)
         return {true, stream.Bytes()};
     const headersections::Context context{*manager, settings.get(), false, true};
     result.failed = !headersections::AppendSummary(file, context, takes, nullptr);
-    EXPECT_EQ(result.failed, file.LastErrorCode() != KMoxFileError::None);
+    EXPECT_EQ(result.failed, file.LastError() != KMoxFileError::None);
     file.Close();
     result.bytes = stream.Bytes();
     return result;
@@ -122,7 +122,7 @@ Result IdentifyOnClose(FailingStream& stream)
     if (!file.OpenReadStream(&stream, KMoxStreamAccess::Update, false, true, nullptr, true))
         return {true, stream.Bytes()};
     file.Close();
-    return {file.LastErrorCode() != KMoxFileError::None, stream.Bytes()};
+    return {file.LastError() != KMoxFileError::None, stream.Bytes()};
 }
 
 class StreamFaults : public ::testing::TestWithParam<std::pair<const char*, Road>>

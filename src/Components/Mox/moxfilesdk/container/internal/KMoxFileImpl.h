@@ -2,6 +2,7 @@
 // The state behind a KMoxFile handle, shared by the container's reading and writing code.
 
 #include "container/internal/KMoxLevel.h"
+#include "container/KMoxFileError.h"
 #include "container/KMoxProgressHook.h"
 #include "container/internal/KMoxSection.h"
 #include "container/KMoxStream.h"
@@ -31,8 +32,8 @@ public:
     // The level the cursor works on: the innermost entered block, else the section's top.
     KMoxLevel* Current() const { return nested.empty() ? top : nested.back().get(); }
 
-    void SetError(int code);
-    void SetError(int code, const KString& text);
+    void SetError(KMoxFileError code);
+    void SetError(KMoxFileError code, const KString& text);
 
     // Reads one level starting at start: binary up to limit, sharing parentTail; ASCII up to its
     // closing brace. Reports progress. A failure stores code 0, a cancel code 8. sectionTop
@@ -85,7 +86,7 @@ public:
     KMoxLevel* top = nullptr;
     std::vector<std::unique_ptr<KMoxLevel>> nested;
 
-    int errorCode = -1;
+    KMoxFileError errorCode = KMoxFileError::None;
     KString errorText;
 
     KMoxWriteState write;
