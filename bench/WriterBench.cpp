@@ -163,7 +163,11 @@ const ConvertInput& ArrayHeavyFile()
             KMoxHeaderInfo header;
             header.fileVersionToWrite = 7100;
             f.SetCompressArrays(true);
-            f.CreateWithHeader(KString(in.path), nullptr, true, false, &header);
+            if (!f.CreateWithHeader(KString(in.path), nullptr, true, false, &header))
+            {
+                std::fprintf(stderr, "cannot write %s\n", in.path.c_str());
+                std::exit(1);
+            }
             f.BeginFieldWrite("Objects");
             f.BeginBlockWrite();
         }

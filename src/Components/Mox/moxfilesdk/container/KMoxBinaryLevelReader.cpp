@@ -49,7 +49,8 @@ bool FindLastRecord(const KMoxBinaryLevelSource& source, std::uint64_t start, st
         if (!source.stream.ReadExactAt(static_cast<std::int64_t>(position), word))
             return false;
         std::uint32_t next = 0;
-        KMoxByteCursor(word, source.bigEndian).ReadU32(next);
+        if (!KMoxByteCursor(word, source.bigEndian).ReadU32(next))
+            return false;
         if (next == 0)
         {
             last = position;

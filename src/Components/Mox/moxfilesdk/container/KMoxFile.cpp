@@ -247,7 +247,8 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
         d.bigEndian = head[bf::kByteOrderOffset] != 0;
         std::uint32_t version = 0;
         KMoxByteCursor cursor{std::span(head).subspan(bf::kVersionOffset, 4), d.bigEndian};
-        cursor.ReadU32(version);
+        if (!cursor.ReadU32(version))
+            return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
         d.fileVersion = static_cast<std::int32_t>(version);
     }
     else

@@ -50,31 +50,31 @@ public:
     // closed only when addIdentificationOnClose asks for it.
     // OpenRead reads a file that has content but no recognised header as ASCII of version 1000;
     // the other three refuse it.
-    bool OpenRead(const KString& path, bool checkPassword = false, bool openFirstSection = true,
+    [[nodiscard]] bool OpenRead(const KString& path, bool checkPassword = false, bool openFirstSection = true,
                   KMoxHeaderInfo* headerInfo = nullptr, bool addIdentificationOnClose = false);
     // The memory stays the caller's and must outlive the opened file.
-    bool OpenReadMemory(const void* buffer, std::size_t length, bool checkPassword = false,
+    [[nodiscard]] bool OpenReadMemory(const void* buffer, std::size_t length, bool checkPassword = false,
                         bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr);
     // The stream stays the caller's and must outlive the opened file. accessMode is one of
     // KMoxStreamAccess; any other value fails.
-    bool OpenReadStream(KMoxStream* stream, int accessMode, bool checkPassword = false,
+    [[nodiscard]] bool OpenReadStream(KMoxStream* stream, int accessMode, bool checkPassword = false,
                         bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
                         bool addIdentificationOnClose = false);
     // OpenRead over a file the caller already holds open, without opening it again: the same
     // lenient rule and path facts as OpenRead. The stream stays the caller's; updateAccess
     // tells whether it was opened for update.
-    bool OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
+    [[nodiscard]] bool OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
                         bool checkPassword = false, bool openFirstSection = true,
                         KMoxHeaderInfo* headerInfo = nullptr);
     // Opens "Project.txt", or else "Project.bin", in the given folder.
-    bool OpenReadProject(const KString& folder, bool checkPassword = false,
+    [[nodiscard]] bool OpenReadProject(const KString& folder, bool checkPassword = false,
                          bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
                          bool addIdentificationOnClose = false);
     void Close();
     bool IsOpen() const;
 
     // File sections.
-    bool OpenSection(int index);
+    [[nodiscard]] bool OpenSection(int index);
     void CloseSection();
     int SectionCount() const;
     int LastSectionIndex() const;
@@ -186,11 +186,11 @@ public:
     // A path whose extension is neither "mox" nor "tmp" gets ".mox" appended. Encrypted files
     // are refused. The version is mapped through SupportedWriteVersion; arrays are enabled for
     // 7.0 and later. Every write operation returns false once an error is pending.
-    bool Create(const KString& path, const KMoxWriterIdentity* writer, int version, bool binary,
+    [[nodiscard]] bool Create(const KString& path, const KMoxWriterIdentity* writer, int version, bool binary,
                 bool encrypted = false);
     // Create, the "MOXHeaderExtension" field (moreHeaderFields, when given, adds fields at the
     // end of its block), then BeginSection.
-    bool CreateWithHeader(const KString& path, const KMoxWriterIdentity* writer, bool binary,
+    [[nodiscard]] bool CreateWithHeader(const KString& path, const KMoxWriterIdentity* writer, bool binary,
                           bool encrypted, const KMoxHeaderInfo* headerInfo,
                           const std::function<bool(KMoxFile&)>& moreHeaderFields = {});
     // Binary: starts a file section (ending the one open, if any) with its identification fields.
@@ -273,11 +273,11 @@ public:
     // storing an error, a write error, a full disk) the file is cut back to its original
     // length, the error is stored and false returned. On success the new section is the last
     // of SectionCount() and the error state is as it was before.
-    bool AppendSection(const std::function<bool(KMoxFile&)>& writeFields);
+    [[nodiscard]] bool AppendSection(const std::function<bool(KMoxFile&)>& writeFields);
 
     // Replaces path (".mox" appended unless that is its extension) by the temporary file beside
     // it (same name, extension ".tmp") and removes the old companion folder (".mxd").
-    static bool CommitTemporaryFile(const KString& path, KString* errorText = nullptr);
+    [[nodiscard]] static bool CommitTemporaryFile(const KString& path, KString* errorText = nullptr);
 
 private:
     bool OpenWith(KMoxStream* stream, bool strict, bool checkPassword, bool openFirstSection,

@@ -38,8 +38,8 @@ std::vector<KMoxSection> WalkFooters(KMoxStream& stream, bool bigEndian, std::ui
             break;
         KMoxByteCursor cursor(bytes, bigEndian);
         std::uint32_t distance = 0, version = 0;
-        cursor.ReadU32(distance);
-        cursor.ReadU32(version);
+        if (!cursor.ReadU32(distance) || !cursor.ReadU32(version))
+            break;
         if (distance == 0)
         {
             if (version != 0)

@@ -44,11 +44,9 @@ BlockPlace LocateBinary(KMoxFileImpl& impl)
     std::uint32_t end = 0, count = 0, listLength = 0;
     std::uint8_t nameLength = 0;
     std::span<const std::uint8_t> name;
-    cursor.ReadU32(end);
-    cursor.ReadU32(count);
-    cursor.ReadU32(listLength);
-    cursor.ReadU8(nameLength);
-    if (nameLength != bf::kHeaderExtensionName.size() || !cursor.ReadBytes(nameLength, name) ||
+    if (!cursor.ReadU32(end) || !cursor.ReadU32(count) || !cursor.ReadU32(listLength) ||
+        !cursor.ReadU8(nameLength) || nameLength != bf::kHeaderExtensionName.size() ||
+        !cursor.ReadBytes(nameLength, name) ||
         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) !=
             bf::kHeaderExtensionName)
         return place;
@@ -66,8 +64,7 @@ BlockPlace LocateBinary(KMoxFileImpl& impl)
         impl.stream->ReadExactAt(static_cast<std::int64_t>(end), word))
     {
         std::uint32_t next = 1;
-        KMoxByteCursor(word, impl.bigEndian).ReadU32(next);
-        if (next == 0)
+        if (KMoxByteCursor(word, impl.bigEndian).ReadU32(next) && next == 0)
             place.after = end + bf::kNullRecordSize;
     }
     return place;

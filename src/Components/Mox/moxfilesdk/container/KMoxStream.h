@@ -42,8 +42,8 @@ public:
     // it, since a failed append could not be undone).
     virtual bool Truncate(std::uint64_t length);
 
-    bool ReadExact(std::span<std::uint8_t> into);
-    bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
+    [[nodiscard]] bool ReadExact(std::span<std::uint8_t> into);
+    [[nodiscard]] bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
     // Whether one of the two above failed for a refused seek or a read error rather than for
     // the end of the data: what was not read then may well be there.
     bool ReadFailed() const { return readFailed_; }

@@ -26,14 +26,14 @@ public:
     bool AtEnd() const { return position_ == bytes_.size(); }
     bool BigEndian() const { return bigEndian_; }
 
-    bool Seek(std::size_t position)
+    [[nodiscard]] bool Seek(std::size_t position)
     {
         if (position > bytes_.size())
             return false;
         position_ = position;
         return true;
     }
-    bool Skip(std::size_t count)
+    [[nodiscard]] bool Skip(std::size_t count)
     {
         if (count > Remaining())
             return false;
@@ -41,11 +41,11 @@ public:
         return true;
     }
 
-    bool ReadU8(std::uint8_t& out) { return Read(out); }
-    bool ReadU16(std::uint16_t& out) { return Read(out); }
-    bool ReadU32(std::uint32_t& out) { return Read(out); }
-    bool ReadU64(std::uint64_t& out) { return Read(out); }
-    bool PeekU8(std::uint8_t& out) const
+    [[nodiscard]] bool ReadU8(std::uint8_t& out) { return Read(out); }
+    [[nodiscard]] bool ReadU16(std::uint16_t& out) { return Read(out); }
+    [[nodiscard]] bool ReadU32(std::uint32_t& out) { return Read(out); }
+    [[nodiscard]] bool ReadU64(std::uint64_t& out) { return Read(out); }
+    [[nodiscard]] bool PeekU8(std::uint8_t& out) const
     {
         if (AtEnd())
             return false;
@@ -53,7 +53,7 @@ public:
         return true;
     }
 
-    bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& out)
+    [[nodiscard]] bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& out)
     {
         if (count > Remaining())
             return false;
@@ -62,7 +62,7 @@ public:
         return true;
     }
     // A cursor over the next count bytes, in the same byte order; moves past them.
-    bool ReadCursor(std::size_t count, KMoxByteCursor& out)
+    [[nodiscard]] bool ReadCursor(std::size_t count, KMoxByteCursor& out)
     {
         std::span<const std::uint8_t> part;
         if (!ReadBytes(count, part))
@@ -73,7 +73,7 @@ public:
     std::span<const std::uint8_t> Rest() const { return bytes_.subspan(position_); }
 
 private:
-    template <typename T> bool Read(T& out)
+    template <typename T> [[nodiscard]] bool Read(T& out)
     {
         if (sizeof(T) > Remaining())
             return false;
