@@ -591,42 +591,35 @@ struct Options
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i)
+    const moxtools::SplitArguments split = moxtools::Split(args, {"--file-version"});
+    help = split.help;
+    version = split.version;
+    const std::vector<std::string>& files = split.operands;
+    for (const moxtools::ToolOption& option : split.options)
     {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-            files.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "--help" || arg == "-h")
-            help = true;
-        else if (arg == "--version")
-            version = true;
-        else if (arg == "--ascii")
+        const std::string& name = option.name;
+        if (name == "--ascii")
             options.encoding = Encoding::Ascii;
-        else if (arg == "--binary")
+        else if (name == "--binary")
             options.encoding = Encoding::Binary;
-        else if (arg == "--compress")
+        else if (name == "--compress")
             options.compress = true;
-        else if (arg == "--no-compress")
+        else if (name == "--no-compress")
             options.compress = false;
-        else if (arg == "--no-clobber")
+        else if (name == "--no-clobber")
             options.noClobber = true;
-        else if (arg == "--file-version")
+        else if (name == "--file-version")
         {
-            if (i + 1 >= args.size())
+            if (!option.hasValue)
                 return "--file-version needs a version: 5800, 6100, 7100 or 7200";
-            const std::string& text = args[++i];
-            if (!ParseWhole(std::string_view(text), options.version) ||
+            if (!ParseWhole(std::string_view(option.value), options.version) ||
                 std::find(std::begin(kWritableVersions), std::end(kWritableVersions),
                           options.version) == std::end(kWritableVersions))
-                return "--file-version " + text +
+                return "--file-version " + option.value +
                        ": the writer keeps only the versions 5800, 6100, 7100 and 7200";
         }
         else
-            return "unrecognized option '" + arg + "'";
+            return "unrecognized option '" + name + "'";
     }
     if (help || version)
         return {};

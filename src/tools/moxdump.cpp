@@ -511,30 +511,20 @@ bool DumpFile(const std::string& path, bool json, bool several)
 
 int main(int argc, char** argv)
 {
+    const moxtools::SplitArguments args = moxtools::Split(moxtools::Arguments(argc, argv));
     bool json = false;
-    bool help = false;
-    bool version = false;
-    bool optionsEnded = false;
-    std::vector<std::string> paths;
-    for (const std::string& arg : moxtools::Arguments(argc, argv))
+    for (const moxtools::ToolOption& option : args.options)
     {
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-            paths.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "--help" || arg == "-h")
-            help = true;
-        else if (arg == "--version")
-            version = true;
-        else if (arg == "--json")
+        if (option.name == "--json")
             json = true;
         else
-            return moxtools::UsageError("moxdump", "unrecognized option '" + arg + "'");
+            return moxtools::UsageError("moxdump", "unrecognized option '" + option.name + "'");
     }
+    const std::vector<std::string>& paths = args.operands;
     moxtools::BeginOutput();
-    if (help || version)
+    if (args.help || args.version)
     {
-        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxdump"));
+        moxtools::Write(args.help ? std::string(kUsage) : moxtools::VersionLine("moxdump"));
         return moxtools::FinishOutput("moxdump") ? 0 : 1;
     }
     if (paths.empty())

@@ -132,27 +132,22 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    bool optionsEnded = false;
+    const moxtools::SplitArguments split = moxtools::Split(args);
+    help = split.help;
+    version = split.version;
+    options.operands = split.operands;
     bool raw = false;
     bool json = false;
-    for (const std::string& arg : args)
+    for (const moxtools::ToolOption& option : split.options)
     {
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-            options.operands.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "--help" || arg == "-h")
-            help = true;
-        else if (arg == "--version")
-            version = true;
-        else if (arg == "--raw")
+        if (option.name == "--raw")
             raw = true;
-        else if (arg == "--json")
+        else if (option.name == "--json")
             json = true;
-        else if (arg == "-r" || arg == "--recursive")
+        else if (option.name == "-r" || option.name == "--recursive")
             options.recursive = true;
         else
-            return "unrecognized option '" + arg + "'";
+            return "unrecognized option '" + option.name + "'";
     }
     if (help || version)
         return {};
