@@ -107,46 +107,9 @@ std::size_t Utf8SequenceLength(std::string_view text)
     return length;
 }
 
-// A JSON string: valid UTF-8 as it is, every other byte as \u00XX.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    while (!text.empty())
-    {
-        const unsigned char c = static_cast<unsigned char>(text.front());
-        const std::size_t length = Utf8SequenceLength(text);
-        if (length > 1)
-        {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
-        }
-        text.remove_prefix(1);
-        if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c < 0x20 || length == 0)
-        {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-        else
-            out += static_cast<char>(c);
-    }
-    out += '"';
-}
-
-// A text-mode string: UTF-8 as it is; control bytes and bytes that are not UTF-8 escaped.
-void AppendQuoted(std::string& out, std::string_view text)
+// A quoted string: valid UTF-8 as it is; quotes, backslashes and line breaks escaped; every
+// other control byte and each byte that is not UTF-8 as \u00XX in JSON, as \xNN in text.
+void AppendString(std::string& out, std::string_view text, bool json)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
@@ -165,16 +128,25 @@ void AppendQuoted(std::string& out, std::string_view text)
             (out += '\\') += static_cast<char>(c);
         else if (c == '\n')
             out += "\\n";
-        else if (c >= 0x20 && c != 0x7F && length == 1)
-            out += static_cast<char>(c);
-        else
+        else if (json && c == '\r')
+            out += "\\r";
+        else if (json && c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || length == 0 || (!json && c == 0x7F))
         {
-            out += "\\x";
+            out += json ? "\\u00" : "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 15];
         }
+        else
+            out += static_cast<char>(c);
     }
     out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    AppendString(out, text, true);
 }
 
 template <typename T> void AppendNumber(std::string& out, T value, bool json)
@@ -263,7 +235,7 @@ struct Printer
         if (json)
             AppendJsonString(payload, text);
         else
-            AppendQuoted(payload, text);
+            AppendString(payload, text, false);
         Scalar(code, payload);
     }
 
