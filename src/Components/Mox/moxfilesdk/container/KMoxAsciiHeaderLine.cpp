@@ -1,7 +1,7 @@
 #include "container/internal/KMoxAsciiHeaderLine.h"
-#include "core/KString.h"
 
 #include "container/internal/KMoxTextScanner.h"
+#include "core/KString.h"
 
 #include <cctype>
 

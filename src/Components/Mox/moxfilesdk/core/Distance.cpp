@@ -1,4 +1,5 @@
 #include "core/Distance.h"
+
 #include "core/KString.h"
 
 #include <array>

@@ -5,6 +5,7 @@
 
 #include "core/KString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,7 +38,8 @@ public:
     KString fileSubTypeName;
     KString objectNamePrefix;
     std::vector<std::unique_ptr<KMoxClassExtra>> extraData;
-    std::uint32_t instanceCount = 0;
+    // Objects of the class are made and destroyed by managers on any thread.
+    std::atomic<std::uint32_t> instanceCount{0};
 };
 
 class KMoxClassId
@@ -71,7 +73,7 @@ public:
     const KString& GetFileTypeName() const noexcept;
     const KString& GetFileSubTypeName() const noexcept;
     const KString& GetObjectNamePrefix() const noexcept;
-    std::uint32_t GetInstanceCount() const noexcept { return info_ ? info_->instanceCount : 0; }
+    std::uint32_t GetInstanceCount() const noexcept { return info_ ? info_->instanceCount.load() : 0; }
 
     friend constexpr bool operator==(KMoxClassId a, KMoxClassId b) noexcept = default;
 

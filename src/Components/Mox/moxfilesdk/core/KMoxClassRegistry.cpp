@@ -94,11 +94,16 @@ void CountObjectInstance(KMoxClassId classId, bool created)
 {
     if (!classId)
         return;
-    std::uint32_t& count = Mutable(classId)->instanceCount;
+    std::atomic<std::uint32_t>& count = Mutable(classId)->instanceCount;
     if (created)
         ++count;
-    else if (count > 0)
-        --count;
+    else
+    {
+        std::uint32_t current = count.load();
+        while (current > 0 && !count.compare_exchange_weak(current, current - 1))
+        {
+        }
+    }
 }
 
 } // namespace moxsdk_2012_0

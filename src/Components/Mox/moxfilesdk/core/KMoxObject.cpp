@@ -6,6 +6,7 @@
 #include "core/KMoxPropertyRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace moxsdk_2012_0
@@ -146,10 +147,14 @@ KMoxObject* KMoxObject::GetChildObject(std::int32_t index) const noexcept
 std::int32_t KMoxObject::NextPropertyId() noexcept
 {
     // Ids are unique in the process, so an object and its defaults never mean different
-    // properties by one id. 0 is the object root.
-    static std::int32_t next = 0;
-    next = next == std::numeric_limits<std::int32_t>::max() ? 1 : next + 1;
-    return next;
+    // properties by one id. 0 is the object root. Objects are made on many threads at once.
+    static std::atomic<std::int32_t> next{0};
+    std::int32_t current = next.load(std::memory_order_relaxed);
+    std::int32_t following = 0;
+    do
+        following = current == std::numeric_limits<std::int32_t>::max() ? 1 : current + 1;
+    while (!next.compare_exchange_weak(current, following, std::memory_order_relaxed));
+    return following;
 }
 
 const KMoxPropertyRecord* KMoxObject::FindRecord(std::int32_t id) const noexcept

@@ -1,4 +1,5 @@
 #include "core/KMoxValue.h"
+
 #include "core/KString.h"
 
 #include <charconv>

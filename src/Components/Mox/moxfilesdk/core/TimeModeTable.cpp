@@ -2,6 +2,7 @@
 
 #include "core/KString.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -60,8 +61,9 @@ constexpr Rows InitialRows()
 
 // Constant-initialised, so there is no start-up order to get wrong and nothing to free.
 Rows gRows = InitialRows();
-TimeMode gGlobalTimeMode = TimeModes::Frames30;
-TimeDisplayFormat gGlobalDisplayFormat = TimeDisplayFormat::Frames;
+// Read by every file's time conversions, on any thread.
+std::atomic<TimeMode> gGlobalTimeMode{TimeModes::Frames30};
+std::atomic<TimeDisplayFormat> gGlobalDisplayFormat{TimeDisplayFormat::Frames};
 
 constexpr const char* EnumNames[] = {
     "Default",    "Frames120",     "Frames100",      "Frames60",       "Frames50", "Frames48",

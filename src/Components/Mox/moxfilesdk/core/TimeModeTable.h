@@ -1,6 +1,9 @@
 #pragma once
-// The process-wide table of time modes and the two global time settings. The table and the
-// globals are unlocked: callers use them from one thread at a time.
+// The process-wide table of time modes and the two global time settings. Reading files never
+// changes them, so any number of threads read them at once; the two globals are atomic. The
+// Custom row changes only through ApplyCustomFrameRate, SetGlobalTimeMode with Custom and
+// ModeOfName with a name no row has: process-wide settings, made before files are read on
+// several threads.
 
 #include "core/TimeMode.h"
 

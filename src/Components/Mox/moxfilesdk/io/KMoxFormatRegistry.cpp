@@ -1,9 +1,10 @@
 #include "io/KMoxFormatRegistry.h"
-#include "core/KString.h"
 
+#include "core/KString.h"
 #include "io/KMoxNativeReaderOptions.h"
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -46,8 +47,9 @@ struct KMoxFormatRegistry::Module
 namespace
 {
 
-KMoxReaderCreateFunction gNativeReaderFactory = nullptr;
-KMoxWriterCreateFunction gNativeWriterFactory = nullptr;
+// Installed once by the first manager and read by every registry, on any thread.
+std::atomic<KMoxReaderCreateFunction> gNativeReaderFactory{nullptr};
+std::atomic<KMoxWriterCreateFunction> gNativeWriterFactory{nullptr};
 
 constexpr std::uint8_t kNative = 1;
 
@@ -116,7 +118,8 @@ const void* PlainInfo(std::int32_t kind, std::int32_t index)
 KMoxFileReader* CreateNativeReader(KMoxObjectManager& manager, KMoxImporter& importer,
                                    std::int32_t localIndex, std::int32_t id)
 {
-    return gNativeReaderFactory ? gNativeReaderFactory(manager, importer, localIndex, id) : nullptr;
+    const KMoxReaderCreateFunction factory = gNativeReaderFactory.load();
+    return factory ? factory(manager, importer, localIndex, id) : nullptr;
 }
 
 // Writers.
@@ -156,9 +159,10 @@ const void* Mox6WriterInfo(std::int32_t kind, std::int32_t index)
 KMoxFileWriter* CreateNativeWriter(KMoxObjectManager& manager, KMoxExporter& exporter,
                                    std::int32_t localIndex, std::int32_t id)
 {
-    if (!gNativeWriterFactory || localIndex < 0 || localIndex > 2)
+    const KMoxWriterCreateFunction factory = gNativeWriterFactory.load();
+    if (!factory || localIndex < 0 || localIndex > 2)
         return nullptr;
-    return gNativeWriterFactory(manager, exporter, localIndex, id);
+    return factory(manager, exporter, localIndex, id);
 }
 
 template <class Entries, class Field>

@@ -11,6 +11,8 @@
 #include "io/KMoxNativeReaderOptions.h"
 #include "io/KMoxObjectManager.h"
 
+#include <mutex>
+
 namespace moxsdk_2012_0
 {
 namespace
@@ -68,12 +70,19 @@ KMoxObject* KMoxImporter::Construct(KMoxObjectManager& manager, const char* name
 namespace
 {
 // The importer lives above the object layer; it hooks itself in the first time an importer
-// is asked for. The native readers are installed where the library is assembled.
+// is asked for, once per process whatever the threads. The native readers are installed where
+// the library is assembled.
 void InstallImporterClass()
 {
-    SetLibraryClassConstructor(KMoxLibraryClass::KMoxImporter, &KMoxImporter::Construct);
-    BindLibraryClassId(KMoxLibraryClass::KMoxIO, &KMoxIO::ClassId);
-    BindLibraryClassId(KMoxLibraryClass::KMoxImporter, &KMoxImporter::ClassId);
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       SetLibraryClassConstructor(KMoxLibraryClass::KMoxImporter,
+                                                  &KMoxImporter::Construct);
+                       BindLibraryClassId(KMoxLibraryClass::KMoxIO, &KMoxIO::ClassId);
+                       BindLibraryClassId(KMoxLibraryClass::KMoxImporter, &KMoxImporter::ClassId);
+                   });
 }
 } // namespace
 
@@ -91,6 +100,13 @@ KMoxImporter* KMoxImporter::Create(KMoxObject* container, const char* name)
         return nullptr;
     InstallImporterClass();
     return container->GetManager()->Create<KMoxImporter>(name ? name : "", container);
+}
+
+void KMoxImporter::Destroy(bool recursive, bool dependents)
+{
+    if (state_)
+        state_->Clear();
+    KMoxIO::Destroy(recursive, dependents);
 }
 
 void KMoxImporter::Destruct(bool recursive, bool dependents)

@@ -67,6 +67,9 @@ public:
     bool IsImporting(bool& result);
 
     void Reset();
+    // Waits for a non-blocking import's worker before leaving the manager: the worker registers
+    // its reader's objects with the same manager.
+    void Destroy(bool recursive = false, bool dependents = false) override;
 
 protected:
     KMoxImporter(KMoxObjectManager& manager, std::string_view name);

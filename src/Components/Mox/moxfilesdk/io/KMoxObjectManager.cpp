@@ -9,6 +9,8 @@
 #include "io/KMoxLibraryContainer.h"
 #include "io/KMoxPluginContainer.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
 
 namespace moxsdk_2012_0
@@ -19,8 +21,13 @@ namespace
 
 constexpr const char* kStatusTexts[] = {"Object not found", "Name already in use"};
 
-std::int32_t gLiveManagers = 0;
-KMoxObjectManager* gFirstManager = nullptr;
+// Managers come and go on several threads at once (Explorer opens every Properties dialog on
+// a thread of its own): the first one registers the process-wide classes and data types and
+// the last one removes them, so creation and destruction take turns. Reading the registries
+// needs no lock: they do not change while any manager lives.
+std::mutex gLifecycle;
+std::atomic<std::int32_t> gLiveManagers{0};
+std::atomic<KMoxObjectManager*> gFirstManager{nullptr};
 
 // The kind lists in the order registration tests them, with their classes.
 struct KindClass
@@ -56,6 +63,7 @@ KMoxObjectManager* KMoxObjectManager::GetFirstManager() noexcept
 
 KMoxObjectManager::KMoxObjectManager() : status_(kStatusTexts)
 {
+    std::lock_guard lifecycle(gLifecycle);
     const bool first = gLiveManagers == 0;
     if (first)
         gFirstManager = this;
@@ -89,6 +97,7 @@ void KMoxObjectManager::CreateLibraryObjects()
 
 KMoxObjectManager::~KMoxObjectManager()
 {
+    std::lock_guard lifecycle(gLifecycle);
     for (KMoxObject* object : libraries_->GetObjects())
         object->Destroy();
     for (KMoxObject* library : {libraries_->GetUserLibrary(), libraries_->GetSystemLibrary(),

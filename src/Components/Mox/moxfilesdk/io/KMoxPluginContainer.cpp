@@ -1,6 +1,6 @@
 #include "io/KMoxPluginContainer.h"
-#include "core/KString.h"
 
+#include "core/KString.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "core/KMoxThumbnail.h"
 #include "io/KMoxFormatRegistry.h"
 #include "io/KMoxIOSettings.h"
+#include "io/KMoxImporter.h"
 #include "io/KMoxLibraryClasses.h"
 #include "io/KMoxLibraryContainer.h"
 #include "io/KMoxLogMessageKinds.h"
@@ -260,10 +261,14 @@ TEST(KMoxObjectManagerClassesTest, InstalledConstructorsOutliveReRegistration)
         EXPECT_TRUE(importer->Is(LibraryClassId(L::KMoxIO)));
     }
     SetLibraryClassConstructor(L::KMoxImporter, nullptr);
-    ManagerPtr manager = NewManager();
-    EXPECT_EQ(
-        dynamic_cast<FakeImporter*>(manager->CreateObject(LibraryClassId(L::KMoxImporter), "")),
-        nullptr);
+    {
+        ManagerPtr manager = NewManager();
+        EXPECT_EQ(dynamic_cast<FakeImporter*>(
+                      manager->CreateObject(LibraryClassId(L::KMoxImporter), "")),
+                  nullptr);
+    }
+    // The importer installs its constructor once per process; later tests need it back.
+    SetLibraryClassConstructor(L::KMoxImporter, &KMoxImporter::Construct);
 }
 
 TEST(KMoxObjectManagerClassesTest, BoundClassIdsFollowRegistration)
