@@ -1,19 +1,24 @@
 // moxinfo: the information report of scene files, as the Explorer property page shows it.
 // It opens every file read-only: a report never changes the file it describes.
-#include "facts/InformationJson.h"
-#include "facts/InformationReport.h"
+#include "OrderedWork.h"
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "facts/GatherFileFacts.h"
+#include "facts/InformationCsv.h"
+#include "facts/InformationJson.h"
+#include "facts/InformationReport.h"
 #include "io/KMoxIOStatus.h"
 #include "io/KMoxObjectManager.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace moxsdk_2012_0;
@@ -21,8 +26,9 @@ using namespace moxsdk_2012_0;
 namespace
 {
 constexpr const char* kUsage =
-    "Usage: moxinfo [--raw | --json] [--] FILE...\n"
-    "       moxinfo [--json] -r DIR...\n"
+    "Usage: moxinfo [--raw | --json | --csv] [-j N] [--] FILE...\n"
+    "       moxinfo [--json | --csv] [-j N] -r DIR...\n"
+    "       moxinfo [--json | --csv] [-j N] [-0] --files-from LIST\n"
     "Prints what a MOX scene file holds: version, format, creator, axis, units, frame rate,\n"
     "content and takes. FILE - reads standard input. Files are only read, never changed.\n"
     "\n"
@@ -31,20 +37,32 @@ constexpr const char* kUsage =
     "  --json           print one JSON object per file, one per line (files that cannot be\n"
     "                   read too, with \"ok\": false and the error; a name that is not UTF-8\n"
     "                   shows U+FFFD in \"path\" and its bytes in base64 in \"pathBytes\")\n"
+    "  --csv            print one header row, then one CSV row per file (RFC 4180): path, ok,\n"
+    "                   error, version, format, creator, custom writer, creation time (ISO\n"
+    "                   8601), up axis, unit, frame rate, take count, current take, title,\n"
+    "                   author, keywords\n"
     "  -r, --recursive  take every regular .mox file below the given folders, in sorted\n"
     "                   order\n"
+    "  --files-from LIST  take the files named in LIST, one per line (- reads the names from\n"
+    "                   standard input)\n"
+    "  -0, --null       the names in LIST end with a NUL byte, as find -print0 writes them\n"
+    "  -j, --jobs N     read N files at a time (default: the number of processors); the\n"
+    "                   output is the same, in the same order, whatever N\n"
+    "  -q, --quiet      no closing line on standard error\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
     "Exit status: 0 when every file was read, 1 when any file or folder could not be read or\n"
     "the output could not be written, 2 for a usage error. Each file that cannot be read is\n"
-    "named on standard error with the reason.\n";
+    "named on standard error with the reason. With several files a closing line on standard\n"
+    "error says how many were read and how many could not be.\n";
 
 enum class Output
 {
     Text,
     Raw,
-    Json
+    Json,
+    Csv,
 };
 
 struct Options
@@ -52,6 +70,10 @@ struct Options
     Output output = Output::Text;
     bool recursive = false;
     std::vector<std::string> operands;
+    std::string filesFrom; // empty: none
+    bool nullSeparated = false;
+    unsigned jobs = 0; // 0: one per processor
+    bool quiet = false;
 };
 
 struct ManagerDeleter
@@ -132,92 +154,151 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    const moxtools::SplitArguments split = moxtools::Split(args);
+    const moxtools::SplitArguments split =
+        moxtools::Split(args, {"-j", "--jobs", "--files-from"});
     help = split.help;
     version = split.version;
     options.operands = split.operands;
-    bool raw = false;
-    bool json = false;
+    int forms = 0;
     for (const moxtools::ToolOption& option : split.options)
     {
-        if (option.name == "--raw")
-            raw = true;
-        else if (option.name == "--json")
-            json = true;
-        else if (option.name == "-r" || option.name == "--recursive")
+        const std::string& name = option.name;
+        if (name == "--raw")
+            options.output = Output::Raw, ++forms;
+        else if (name == "--json")
+            options.output = Output::Json, ++forms;
+        else if (name == "--csv")
+            options.output = Output::Csv, ++forms;
+        else if (name == "-r" || name == "--recursive")
             options.recursive = true;
+        else if (name == "-0" || name == "--null")
+            options.nullSeparated = true;
+        else if (name == "-q" || name == "--quiet")
+            options.quiet = true;
+        else if (name == "--files-from")
+        {
+            if (!option.hasValue)
+                return "--files-from needs a LIST";
+            options.filesFrom = option.value;
+        }
+        else if (name == "-j" || name == "--jobs" || name.starts_with("-j"))
+        {
+            const std::string text = name.size() > 2 && name[1] == 'j' ? name.substr(2) : option.value;
+            unsigned jobs = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || jobs == 0)
+                return name + " needs a number of files to read at a time, 1 or more";
+            options.jobs = jobs;
+        }
         else
-            return "unrecognized option '" + option.name + "'";
+            return "unrecognized option '" + name + "'";
     }
     if (help || version)
         return {};
-    if (raw && json)
-        return "--raw and --json exclude each other";
-    if (raw && options.recursive)
+    if (forms > 1)
+        return "--raw, --json and --csv exclude each other";
+    const bool raw = options.output == Output::Raw;
+    if (raw && (options.recursive || !options.filesFrom.empty()))
         return "--raw takes exactly one FILE";
-    options.output = raw ? Output::Raw : json ? Output::Json : Output::Text;
-    if (options.operands.empty())
+    if (options.nullSeparated && options.filesFrom.empty())
+        return "-0 belongs to --files-from";
+    if (options.operands.empty() && options.filesFrom.empty())
         return options.recursive ? "no DIR given" : "no FILE given";
     if (raw && options.operands.size() != 1)
         return "--raw takes exactly one FILE";
     return {};
 }
 
-// The report of one FILE operand, in the chosen form; false when the file could not be read.
-bool ReportFile(KMoxObjectManager& manager, const std::string& file, const Options& options,
-                bool several)
+// The names in a list file (or on standard input), one per line or NUL-terminated.
+bool ReadFileList(const Options& options, std::vector<std::string>& files)
 {
+    moxtools::ToolInput input;
+    if (!input.Open(options.filesFrom, true))
+    {
+        std::fprintf(stderr, "moxinfo: %s: %s\n", options.filesFrom.c_str(),
+                     input.Failure().c_str());
+        return false;
+    }
+    const char separator = options.nullSeparated ? '\0' : '\n';
+    std::string name;
+    for (const std::uint8_t byte : input.Bytes())
+    {
+        if (static_cast<char>(byte) != separator)
+        {
+            name.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (!name.empty())
+            files.push_back(name);
+        name.clear();
+    }
+    if (!name.empty())
+        files.push_back(name);
+    return true;
+}
+
+// The report of one FILE operand in the chosen form, with what standard error says of it.
+moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& file,
+                                const Options& options, bool several)
+{
+    moxtools::WorkResult result;
     FileFactsSource source{file, true, nullptr};
     moxtools::ToolInput input;
     bool binary = true;
-    if (moxtools::IsReadIntoMemory(file))
+    FileFacts facts;
+    if (moxtools::IsReadIntoMemory(file) && !input.Open(file))
     {
-        if (!input.Open(file))
-        {
-            std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), input.Failure().c_str());
-            if (options.output == Output::Json)
-                moxtools::Write(std::string(FailedInformationJson(
-                                    file, static_cast<int>(KMoxImporterStatus::FileNotOpened),
-                                    KString(input.Failure()))
-                                                .line.View()) +
-                                "\n");
-            return false;
-        }
-        source.bytes = &input.Bytes();
-        char start[31] = {};
-        std::copy_n(input.Bytes().begin(), std::min<std::size_t>(30, input.Bytes().size()), start);
-        binary = IsBinaryFileStart(start);
+        facts.failureCode = static_cast<int>(KMoxImporterStatus::FileNotOpened);
+        facts.failureText = KString(input.Failure());
     }
     else
     {
-        binary = IsBinaryFile(file);
+        if (input.InMemory())
+        {
+            source.bytes = &input.Bytes();
+            char start[31] = {};
+            std::copy_n(input.Bytes().begin(), std::min<std::size_t>(30, input.Bytes().size()),
+                        start);
+            binary = IsBinaryFileStart(start);
+        }
+        else
+        {
+            binary = IsBinaryFile(file);
+        }
+        facts = GatherFileFacts(manager, source, binary);
     }
+    result.ok = facts.opened;
+    if (!facts.opened)
+        result.err = "moxinfo: " + file + ": " + facts.failureText.Str() + "\n";
 
-    if (options.output == Output::Json)
+    switch (options.output)
     {
-        const InformationJson json = BuildInformationJson(manager, source, binary);
-        moxtools::Write(std::string(json.line.View()) + "\n");
-        if (!json.opened)
-            std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), json.failureText.Data());
-        return json.opened;
+    case Output::Json:
+        result.out = InformationJsonLine(facts, file).Str() + "\n";
+        break;
+    case Output::Csv:
+        result.out = InformationCsvRow(facts, file).Str();
+        break;
+    case Output::Raw:
+        if (facts.opened)
+            result.out = InformationReportText(facts).Str();
+        break;
+    case Output::Text:
+        if (!facts.opened)
+            break;
+        if (several)
+            result.out = "==> " + file + " <==\n";
+        result.out += WithoutCarriageReturns(InformationReportText(facts));
+        if (several)
+            result.out += "\n";
+        break;
     }
-    const InformationReport report = BuildInformationReportText(manager, source, binary);
-    if (!report.opened)
-    {
-        std::fprintf(stderr, "moxinfo: %s: %s\n", file.c_str(), report.failureText.Data());
-        return false;
-    }
-    if (options.output == Output::Raw)
-    {
-        moxtools::Write(report.text.View());
-        return true;
-    }
-    if (several)
-        moxtools::Write("==> " + file + " <==\n");
-    moxtools::Write(WithoutCarriageReturns(report.text));
-    if (several)
-        moxtools::Write("\n");
-    return true;
+    return result;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 } // namespace
 
@@ -258,19 +339,44 @@ int main(int argc, char** argv)
     {
         files = options.operands;
     }
-
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
-    if (!manager)
-    {
-        std::fputs("moxinfo: out of memory\n", stderr);
+    if (!options.filesFrom.empty() && !ReadFileList(options, files))
         return 1;
-    }
-    const bool several = files.size() > 1 || options.recursive;
-    for (const std::string& file : files)
-    {
-        if (!ReportFile(*manager, file, options, several))
-            status = 1;
-    }
+
+    const bool several = files.size() > 1 || options.recursive || !options.filesFrom.empty();
+    if (options.output == Output::Csv)
+        moxtools::Write(InformationCsvHeader().View());
+    const unsigned jobs = options.jobs > 0 ? options.jobs
+                                           : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t failed = 0;
+    moxtools::RunInOrder(
+        files.size(), jobs,
+        [&]() -> std::function<moxtools::WorkResult(std::size_t)>
+        {
+            // One manager per thread: a manager's objects belong to one thread at a time.
+            auto manager = std::shared_ptr<KMoxObjectManager>(KMoxObjectManager::Create(),
+                                                              ManagerDeleter());
+            return [&, manager](std::size_t index)
+            {
+                if (!manager)
+                    return moxtools::WorkResult{"", "moxinfo: " + files[index] + ": Out of memory\n",
+                                                false};
+                return ReportFile(*manager, files[index], options, several);
+            };
+        },
+        [&](moxtools::WorkResult&& result)
+        {
+            moxtools::Write(result.out);
+            if (!result.err.empty())
+                std::fputs(result.err.c_str(), stderr);
+            if (!result.ok)
+                ++failed;
+        });
+    if (failed > 0)
+        status = 1;
+    if (several && !options.quiet)
+        std::fprintf(stderr, "moxinfo: %s read, %s\n",
+                     Counted(files.size() - failed, "file", "files").c_str(),
+                     Counted(failed, "could not be read", "could not be read").c_str());
     if (!moxtools::FinishOutput("moxinfo"))
         return 1;
     return status;

@@ -173,6 +173,9 @@ TEST_F(MoxInfo, FailedFilesAreNamedOnStderrWithTheImportersText)
         std::string err;
         for (const std::string& file : c.failed)
             err += "moxinfo: " + file + ": " + ImporterFailureText(file) + "\n";
+        // Several files end with the count of what was read.
+        if (c.name == std::string("the good file is still reported"))
+            err += "moxinfo: 1 file read, 1 could not be read\n";
         EXPECT_EQ(run.err, err);
     }
 }
@@ -241,7 +244,8 @@ TEST_F(MoxInfo, JsonGivesOneParsableObjectPerFileWithTheReportsFacts)
     const std::string damaged = Copy("damaged-truncated.mox");
     const ToolResult run = MoxInfoWith({"--json", binary, ascii, v5, names, damaged});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "moxinfo: " + damaged + ": " + ImporterFailureText(damaged) + "\n");
+    EXPECT_EQ(run.err, "moxinfo: " + damaged + ": " + ImporterFailureText(damaged) +
+                           "\nmoxinfo: 4 files read, 1 could not be read\n");
     const std::vector<nlohmann::json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u);
 

@@ -19,12 +19,12 @@ bool IsReadIntoMemory(const std::string& operand)
     return stat.exists && !stat.isRegular && !stat.isDirectory;
 }
 
-bool ToolInput::Open(const std::string& operand)
+bool ToolInput::Open(const std::string& operand, bool whole)
 {
     bytes_.clear();
     stream_.reset();
     failure_.clear();
-    inMemory_ = IsReadIntoMemory(operand);
+    inMemory_ = whole || IsReadIntoMemory(operand);
     platform::FilePtr owned;
     std::FILE* file = nullptr;
     if (operand == "-")

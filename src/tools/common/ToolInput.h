@@ -19,7 +19,8 @@ class ToolInput
 {
 public:
     // False with Failure() set to the system's reason when the operand cannot be read.
-    [[nodiscard]] bool Open(const std::string& operand);
+    // whole reads even a regular file into memory.
+    [[nodiscard]] bool Open(const std::string& operand, bool whole = false);
 
     moxsdk_2012_0::KMoxStream& Stream() { return *stream_; }
     bool InMemory() const { return inMemory_; }

@@ -36,6 +36,8 @@ constexpr std::array<ContentWords, 8> kContentWords{{
     {"LayeredTexture", "Layered Texture", "Layered Textures"},
 }};
 
+} // namespace
+
 const char* UpAxisText(const KMoxAxisConvention& axis)
 {
     int sign = 0;
@@ -49,8 +51,6 @@ const char* UpAxisText(const KMoxAxisConvention& axis)
         return "Y-up";
     }
 }
-
-} // namespace
 
 bool IsBinaryFileStart(const char* firstBytes)
 {

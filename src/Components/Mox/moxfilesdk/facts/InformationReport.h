@@ -35,6 +35,9 @@ InformationReport BuildInformationReportText(KMoxObjectManager& manager,
 InformationReport BuildInformationReportText(KMoxObjectManager& manager,
                                              const FileFactsSource& source, bool isBinary);
 
+// "X-up", "Y-up" or "Z-up", as the report names the up axis.
+const char* UpAxisText(const KMoxAxisConvention& axis);
+
 // Frames per second in the locale's number format, trimmed to one decimal at least.
 KString FormatFrameRate(double fps);
 
