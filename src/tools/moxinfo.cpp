@@ -242,9 +242,8 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
                                 const Options& options, bool several)
 {
     moxtools::WorkResult result;
-    FileFactsSource source{file, true, nullptr};
+    FileFactsSource source{file, true, nullptr, true};
     moxtools::ToolInput input;
-    bool binary = true;
     FileFacts facts;
     if (moxtools::IsReadIntoMemory(file) && !input.Open(file))
     {
@@ -254,18 +253,8 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
     else
     {
         if (input.InMemory())
-        {
             source.bytes = &input.Bytes();
-            char start[31] = {};
-            std::copy_n(input.Bytes().begin(), std::min<std::size_t>(30, input.Bytes().size()),
-                        start);
-            binary = IsBinaryFileStart(start);
-        }
-        else
-        {
-            binary = IsBinaryFile(file);
-        }
-        facts = GatherFileFacts(manager, source, binary);
+        facts = GatherFileFacts(manager, source, true);
     }
     result.ok = facts.opened;
     if (!facts.opened)

@@ -16,6 +16,9 @@ struct FileFactsSource
     bool readOnly = false;
     // The file's bytes, already read (they stay the caller's); utf8Path then only names them.
     const std::vector<std::uint8_t>* bytes = nullptr;
+    // Tell binary from ASCII by the page's test on the file's first bytes as they are read for
+    // the facts anyway, instead of by the caller's test: no second open of the file.
+    bool detectFormat = false;
 };
 
 } // namespace moxsdk_2012_0

@@ -5,9 +5,12 @@
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KMoxTakeSummary.h"
+#include "facts/InformationReport.h"
 #include "io/KMoxImporter.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace moxsdk_2012_0
@@ -82,6 +85,28 @@ void GatherTakes(FileFacts& facts, KMoxImporter& importer)
             FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
             FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
 }
+// The page's binary test on the first bytes of the file the importer holds open (or of the
+// bytes it was given; an importer that reads by path has its file tested by path). Every read
+// of the file positions itself, so reading here is harmless.
+bool StartsAsBinary(KMoxImporter& importer, const FileFactsSource& source)
+{
+    constexpr std::size_t kTestedChars = 30;
+    // Text mode may turn two bytes into one character.
+    std::array<std::uint8_t, 2 * kTestedChars> raw{};
+    std::span<const std::uint8_t> start;
+    if (source.bytes)
+        start = std::span(*source.bytes).first(std::min(raw.size(), source.bytes->size()));
+    else if (KMoxStream* stream = importer.GetSourceStream(); !stream)
+        return IsBinaryFile(source.utf8Path);
+    else
+    {
+        const std::int64_t size = stream->Size();
+        const std::size_t n = size < 0 ? 0 : std::min<std::size_t>(raw.size(), static_cast<std::size_t>(size));
+        if (n > 0 && stream->ReadExactAt(0, std::span(raw).first(n)))
+            start = std::span(raw).first(n);
+    }
+    return IsBinaryFileStart(platform::TextModeStart(start, kTestedChars).c_str());
+}
 } // namespace
 
 FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source,
@@ -108,7 +133,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
         return facts;
     }
     facts.opened = true;
-    facts.binary = isBinary;
+    facts.binary = source.detectFormat ? StartsAsBinary(*importer, source) : isBinary;
     GatherHeader(facts, *importer);
     GatherScene(facts, *importer);
     GatherTakes(facts, *importer);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,10 @@ std::int64_t Tell64(std::FILE* file);
 // The program's arguments as UTF-8 (on Windows from the UTF-16 command line, since argv holds
 // them in the ANSI code page and loses every other character).
 std::vector<std::string> CommandLineUtf8(int argc, char** argv);
+
+// The first `chars` characters of a file's raw bytes as the C runtime's text mode reads them:
+// on Windows CR LF becomes LF and Ctrl-Z ends the text; elsewhere the bytes as they are.
+std::string TextModeStart(std::span<const std::uint8_t> raw, std::size_t chars);
 
 // Standard output carries bytes as given (no LF to CR LF translation on Windows).
 void SetStdoutBinary();

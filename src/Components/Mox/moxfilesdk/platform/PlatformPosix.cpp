@@ -462,6 +462,12 @@ std::vector<std::string> CommandLineUtf8(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string TextModeStart(std::span<const std::uint8_t> raw, std::size_t chars)
+{
+    const std::size_t n = std::min(raw.size(), chars);
+    return std::string(reinterpret_cast<const char*>(raw.data()), n);
+}
+
 void SetStdoutBinary() {}
 void SetStdinBinary() {}
 

@@ -304,6 +304,21 @@ std::vector<std::string> CommandLineUtf8(int argc, char** argv)
     return arguments;
 }
 
+std::string TextModeStart(std::span<const std::uint8_t> raw, std::size_t chars)
+{
+    std::string text;
+    for (std::size_t i = 0; i < raw.size() && text.size() < chars; ++i)
+    {
+        const char c = static_cast<char>(raw[i]);
+        if (c == '\x1a')
+            break;
+        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            continue;
+        text += c;
+    }
+    return text;
+}
+
 void SetStdoutBinary()
 {
     std::fflush(stdout);
