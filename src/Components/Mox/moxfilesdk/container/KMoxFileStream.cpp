@@ -1,7 +1,11 @@
 #include "container/KMoxFileStream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace moxsdk_2012_0
 {
@@ -12,17 +16,67 @@ namespace
 constexpr std::size_t kFileBufferSize = 1 << 16;
 } // namespace
 
+// Windows start at multiples of this, so that a hop back to just before the last one (a
+// record's header) stays inside.
+constexpr std::uint64_t kWindowAlignment = 4096;
+
 KMoxFileStream::KMoxFileStream(const std::string& utf8Path, const char* mode)
     : file_(platform::OpenFile(utf8Path, mode))
 {
-    if (file_)
+    if (!file_)
+        return;
+    const std::string_view m = mode;
+    if (m.starts_with('r') && m.find('+') == std::string_view::npos)
+        window_ = std::make_unique<ReadWindow>();
+    else
         std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
 }
 
 KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
 {
     if (file_)
-        std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
+        window_ = std::make_unique<ReadWindow>();
+}
+
+bool KMoxFileStream::FillWindow()
+{
+    ReadWindow& w = *window_;
+    if (w.bytes.empty())
+        w.bytes.resize(kFileBufferSize);
+    w.start = w.position - w.position % kWindowAlignment;
+    w.length = 0;
+    if (w.start > static_cast<std::uint64_t>(INT64_MAX) ||
+        platform::Seek64(file_.get(), static_cast<std::int64_t>(w.start), SEEK_SET) != 0)
+    {
+        w.failed = true;
+        return false;
+    }
+    w.length = std::fread(w.bytes.data(), 1, w.bytes.size(), file_.get());
+    if (w.length < w.bytes.size() && std::ferror(file_.get()))
+        w.failed = true;
+    return !w.failed;
+}
+
+std::size_t KMoxFileStream::ReadThroughWindow(void* buffer, std::size_t size)
+{
+    ReadWindow& w = *window_;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < size)
+    {
+        if (w.position < w.start || w.position >= w.start + w.length)
+        {
+            if (!FillWindow() || w.position >= w.start + w.length)
+                break;
+        }
+        const std::size_t offset = static_cast<std::size_t>(w.position - w.start);
+        const std::size_t n = std::min(size - done, w.length - offset);
+        std::memcpy(out + done, w.bytes.data() + offset, n);
+        done += n;
+        w.position += n;
+    }
+    w.atEnd = done < size && !w.failed;
+    return done;
 }
 
 void KMoxFileStream::Switch(LastOp next)
@@ -36,13 +90,15 @@ std::size_t KMoxFileStream::Read(void* buffer, std::size_t size)
 {
     if (!file_ || size == 0)
         return 0;
+    if (window_)
+        return ReadThroughWindow(buffer, size);
     Switch(LastOp::Read);
     return std::fread(buffer, 1, size, file_.get());
 }
 
 std::size_t KMoxFileStream::Write(const void* buffer, std::size_t size)
 {
-    if (!file_ || size == 0)
+    if (!file_ || size == 0 || window_)
         return 0;
     Switch(LastOp::Write);
     const std::size_t written = std::fwrite(buffer, 1, size, file_.get());
@@ -61,6 +117,20 @@ bool KMoxFileStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
 {
     if (!file_)
         return false;
+    if (window_)
+    {
+        ReadWindow& w = *window_;
+        std::int64_t base = 0;
+        if (origin == KMoxSeekOrigin::Current)
+            base = static_cast<std::int64_t>(w.position);
+        else if (origin == KMoxSeekOrigin::End && (base = Size()) < 0)
+            return false;
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+            return false;
+        w.position = static_cast<std::uint64_t>(base + offset);
+        w.atEnd = false;
+        return true;
+    }
     const int whence = origin == KMoxSeekOrigin::Begin     ? SEEK_SET
                        : origin == KMoxSeekOrigin::Current ? SEEK_CUR
                                                            : SEEK_END;
@@ -70,22 +140,37 @@ bool KMoxFileStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
 
 std::int64_t KMoxFileStream::Tell()
 {
+    if (file_ && window_)
+        return static_cast<std::int64_t>(window_->position);
     return file_ ? platform::Tell64(file_.get()) : -1;
+}
+
+std::int64_t KMoxFileStream::Size()
+{
+    if (!file_ || !window_)
+        return KMoxStream::Size();
+    ReadWindow& w = *window_;
+    if (w.size < 0 && platform::Seek64(file_.get(), 0, SEEK_END) == 0)
+        w.size = platform::Tell64(file_.get());
+    // The C stream's own position no longer matters: every window is read from a fresh seek.
+    return w.size;
 }
 
 bool KMoxFileStream::HasError() const
 {
-    return !file_ || std::ferror(file_.get()) != 0;
+    return !file_ || std::ferror(file_.get()) != 0 || (window_ && window_->failed);
 }
 
 bool KMoxFileStream::AtEnd() const
 {
+    if (file_ && window_)
+        return window_->atEnd;
     return !file_ || std::feof(file_.get()) != 0;
 }
 
 bool KMoxFileStream::Truncate(std::uint64_t length)
 {
-    if (!file_)
+    if (!file_ || window_)
         return false;
     lastOp_ = LastOp::None;
     return platform::TruncateFile(file_.get(), length);

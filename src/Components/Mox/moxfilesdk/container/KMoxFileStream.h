@@ -4,7 +4,10 @@
 #include "container/KMoxStream.h"
 #include "platform/Platform.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace moxsdk_2012_0
 {
@@ -14,7 +17,7 @@ class KMoxFileStream final : public KMoxStream
 public:
     // mode is a C file-open mode such as "rb" or "r+b"; IsOpen tells whether it worked.
     KMoxFileStream(const std::string& utf8Path, const char* mode);
-    // Takes over a file opened elsewhere.
+    // Takes over a file opened elsewhere for reading only.
     explicit KMoxFileStream(platform::FilePtr file);
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -27,6 +30,7 @@ public:
     bool AtEnd() const override;
     bool Flush() override;
     bool Truncate(std::uint64_t length) override;
+    std::int64_t Size() override;
     int WriteErrorNumber() const override { return writeError_; }
 
 private:
@@ -41,6 +45,23 @@ private:
         Write
     } lastOp_ = LastOp::None;
     void Switch(LastOp next);
+
+    // A file opened for reading only is read through a window of its own: reading a scene
+    // hops between the header, record headers and the footer, and the C stream would ask the
+    // system to reposition for every hop. Positions are then kept here.
+    struct ReadWindow
+    {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::uint64_t position = 0;
+        std::int64_t size = -1; // -1 until asked for
+        bool atEnd = false;
+        bool failed = false;
+    };
+    std::unique_ptr<ReadWindow> window_;
+    std::size_t ReadThroughWindow(void* buffer, std::size_t size);
+    bool FillWindow();
 };
 
 } // namespace moxsdk_2012_0
