@@ -40,8 +40,8 @@ bool MakeTree(const fs::path& root, std::vector<std::string>& files)
 {
     const fs::path examples = fs::path(MOX_BENCH_EXAMPLES_DIR);
     std::vector<fs::path> samples;
-    for (const char* name : {"scene-v7-binary.mox", "scene-v7-ascii.mox", "scene-v6-summary.mox",
-                             "scene-v5.mox"})
+    for (const char* name :
+         {"scene-v7-binary.mox", "scene-v7-ascii.mox", "scene-v6-summary.mox", "scene-v5.mox"})
         samples.push_back(examples / name);
     std::error_code error;
     for (int i = 0; i < kFiles; ++i)
@@ -84,8 +84,8 @@ double BareLoop(const std::vector<std::string>& files)
 // Runs moxinfo --json -j JOBS -r ROOT; seconds, or -1 when it failed.
 double Survey(const fs::path& root, int jobs)
 {
-    std::vector<std::string> words{MOX_MOXINFO, "--json", "-q", "-j", std::to_string(jobs), "-r",
-                                   root.string()};
+    std::vector<std::string> words{MOX_MOXINFO,          "--json", "-q",         "-j",
+                                   std::to_string(jobs), "-r",     root.string()};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -176,7 +176,8 @@ const bool kFigures = []
         [](const moxbench::Results& r)
         {
             std::vector<std::string> lines;
-            const moxbench::Result* result = moxbench::Find(r, "BM_SurveyOfSmallFiles/iterations:1");
+            const moxbench::Result* result =
+                moxbench::Find(r, "BM_SurveyOfSmallFiles/iterations:1");
             if (!result || !result->counters.count("j1_files_per_s"))
                 return lines;
             const auto& c = result->counters;
@@ -189,8 +190,8 @@ const bool kFigures = []
                 "moxinfo --json -r, -j 2 against -j 1: %.2f (%.0f files/s; at least 1.7 on two "
                 "cores)",
                 c.at("j2_files_per_s") / c.at("j1_files_per_s"), c.at("j2_files_per_s")));
-            lines.push_back(moxbench::Format("moxinfo opens per file: %.2f (1)",
-                                             c.at("opens_per_file")));
+            lines.push_back(
+                moxbench::Format("moxinfo opens per file: %.2f (1)", c.at("opens_per_file")));
             return lines;
         });
     return true;

@@ -383,10 +383,11 @@ void CopyValues(KMoxFile& in, KMoxFile& out, std::string_view name, LevelKind ki
                        name == (rules.dialect == PropertyBlockDialect::Version7 ? "P" : "Property");
     if (!rules.asciiIn || !entry)
     {
-        const char raw = rules.asciiIn && kind == LevelKind::Blob && name == "BinaryData" ? 'R' : 0;
+        // An ASCII blob's bytes are base64 text; binary files keep them as raw values.
+        const bool blobBytes = rules.asciiIn && kind == LevelKind::Blob && name == "BinaryData";
         for (int v = 0; v < count; ++v)
         {
-            if (raw)
+            if (blobBytes)
             {
                 const std::span<const std::uint8_t> bytes = in.NextRaw();
                 out.WriteRaw(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -785,15 +786,6 @@ bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int 
     return true;
 }
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* manager) const
-    {
-        if (manager)
-            manager->Destroy();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -813,7 +805,7 @@ int main(int argc, char** argv)
     }
 
     // Property entries are typed through the data types a manager registers.
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
+    KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
     moxtools::ToolInput input;
     if (!input.Open(options.in))
         return Fail("cannot read " + options.in + ": " + input.Failure());

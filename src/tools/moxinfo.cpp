@@ -76,15 +76,6 @@ struct Options
     bool quiet = false;
 };
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* manager) const
-    {
-        if (manager)
-            manager->Destroy();
-    }
-};
-
 std::string WithoutCarriageReturns(const KString& text)
 {
     std::string out;
@@ -343,7 +334,7 @@ int main(int argc, char** argv)
         {
             // One manager per thread: a manager's objects belong to one thread at a time.
             auto manager = std::shared_ptr<KMoxObjectManager>(KMoxObjectManager::Create(),
-                                                              ManagerDeleter());
+                                                              KMoxObjectManagerDeleter());
             return [&, manager](std::size_t index)
             {
                 if (!manager)

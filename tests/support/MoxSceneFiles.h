@@ -42,15 +42,7 @@ constexpr Encoding kEncodings[] = {Encoding::Binary, Encoding::Ascii};
 
 using Body = std::function<void(moxsdk_2012_0::KMoxFile&)>;
 
-struct ManagerDeleter
-{
-    void operator()(moxsdk_2012_0::KMoxObjectManager* manager) const
-    {
-        if (manager)
-            manager->Destroy();
-    }
-};
-using ManagerPtr = std::unique_ptr<moxsdk_2012_0::KMoxObjectManager, ManagerDeleter>;
+using ManagerPtr = moxsdk_2012_0::KMoxObjectManagerPtr;
 
 struct ImporterDeleter
 {

@@ -66,10 +66,9 @@ protected:
 TEST_F(Conversion, OutMeansWhatInMeans)
 {
     std::vector<std::string> inputs;
-    for (const char* fixture :
-         {"scene-v71.mox", "scene-v71-ascii.mox", "scene-v71-be.mox", "scene-v70.mox",
-          "scene-v61-summary.mox", "scene-v58.mox", "noheader-v71.mox", "names-encodings.mox",
-          "timemode-custom.mox"})
+    for (const char* fixture : {"scene-v71.mox", "scene-v71-ascii.mox", "scene-v71-be.mox",
+                                "scene-v70.mox", "scene-v61-summary.mox", "scene-v58.mox",
+                                "noheader-v71.mox", "names-encodings.mox", "timemode-custom.mox"})
         inputs.push_back(FixtureCopy(fixture));
     // Whole-number doubles: the ASCII text "100" must come back as a double, or Meters would
     // read as a custom unit.
@@ -77,8 +76,9 @@ TEST_F(Conversion, OutMeansWhatInMeans)
     {
         const std::string path = File(std::string("meters-") + EncodingName(encoding) + ".mox");
         WriteScene(path, {7100, encoding, false, {}},
-                   [](moxsdk_2012_0::KMoxFile& f)
-                   { WriteGlobalSettings(f, {2, 1, 1, -1, 0, 1, 100.0, 0}); });
+                   [](moxsdk_2012_0::KMoxFile& f) {
+                       WriteGlobalSettings(f, {2, 1, 1, -1, 0, 1, 100.0, 0});
+                   });
         inputs.push_back(path);
     }
     for (const std::string& in : inputs)
@@ -135,8 +135,7 @@ TEST_F(Conversion, OutputGoesWhereTheUserMeantIt)
     // A link keeps pointing at its target, which gets the content and keeps its permissions.
     const std::string target = File("target.mox"), link = File("link.mox");
     std::ofstream(target) << "old";
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("target.mox", link);
     ASSERT_EQ(Tool("moxconvert", {in, link}).exitCode, 0);
     EXPECT_TRUE(fs::is_symlink(link));

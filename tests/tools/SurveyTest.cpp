@@ -79,7 +79,8 @@ TEST_F(Survey, NamesComeFromListsAndPipes)
         {"lines in a file", {"--json", "--files-from", "list.txt"}, ""},
         {"NUL-separated names in a file", {"--json", "-0", "--files-from", "list.bin"}, ""},
         {"lines on standard input", {"--json", "--files-from", "-"}, File("list.txt")},
-        {"NUL-separated names on standard input", {"--json", "--null", "--files-from", "-"},
+        {"NUL-separated names on standard input",
+         {"--json", "--null", "--files-from", "-"},
          File("list.bin")},
     };
     for (const auto& c : cases)

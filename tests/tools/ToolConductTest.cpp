@@ -56,9 +56,9 @@ TEST_F(ToolConduct, CommandsAndWhatTheyPrint)
     {
         const std::string hint = "Try '" + tool + " --help' for more information.\n";
         const std::string cannot = tool == "moxconvert" ? "cannot read " : "";
-        const std::vector<std::string> tail =
-            tool == "moxconvert" ? std::vector<std::string>{File("out.mox")}
-                                 : std::vector<std::string>{};
+        const std::vector<std::string> tail = tool == "moxconvert"
+                                                  ? std::vector<std::string>{File("out.mox")}
+                                                  : std::vector<std::string>{};
         const auto with = [&](std::vector<std::string> args)
         {
             args.insert(args.end(), tail.begin(), tail.end());
@@ -67,38 +67,103 @@ TEST_F(ToolConduct, CommandsAndWhatTheyPrint)
         cases.push_back({"help", tool, {"--help"}, {}, 0, "Usage: " + tool + "...", ""});
         cases.push_back(
             {"version", tool, {"--version"}, {}, 0, tool + " (MOX tools) 2012.0\n", ""});
-        cases.push_back({"unknown option", tool, with({"--zip", good}), {}, 2, "",
+        cases.push_back({"unknown option",
+                         tool,
+                         with({"--zip", good}),
+                         {},
+                         2,
+                         "",
                          tool + ": unrecognized option '--zip'\n" + hint});
-        cases.push_back({"help to a full device", tool, {"--help"}, {"", "/dev/full", ""}, 1, "",
+        cases.push_back({"help to a full device",
+                         tool,
+                         {"--help"},
+                         {"", "/dev/full", ""},
+                         1,
+                         "",
                          tool + ": write error: No space left on device\n"});
-        cases.push_back({"missing file", tool, with({missing}), {}, 1, "",
+        cases.push_back({"missing file",
+                         tool,
+                         with({missing}),
+                         {},
+                         1,
+                         "",
                          tool + ": " + cannot + missing + ": No such file or directory\n"});
-        cases.push_back({"folder", tool, with({folder}), {}, 1, "",
+        cases.push_back({"folder",
+                         tool,
+                         with({folder}),
+                         {},
+                         1,
+                         "",
                          tool + ": " + cannot + folder + ": Is a directory\n"});
-        cases.push_back({"-- ends the options", tool, with({"--", "-dash.mox"}), {"", "", cd}, 0,
-                         tool == "moxinfo" ? report : tool == "moxdump" ? "format: binary..." : "",
+        cases.push_back({"-- ends the options",
+                         tool,
+                         with({"--", "-dash.mox"}),
+                         {"", "", cd},
+                         0,
+                         tool == "moxinfo"   ? report
+                         : tool == "moxdump" ? "format: binary..."
+                                             : "",
                          ""});
     }
     const std::vector<Case> more = {
         {"standard input", "moxinfo", {"-"}, {good, "", ""}, 0, report, ""},
-        {"standard input as JSON", "moxinfo", {"--json", "-"}, {good, "", ""}, 0,
-         R"({"path":"-","ok":true,...)", ""},
-        {"report to a full device", "moxinfo", {good}, {"", "/dev/full", ""}, 1, "",
+        {"standard input as JSON",
+         "moxinfo",
+         {"--json", "-"},
+         {good, "", ""},
+         0,
+         R"({"path":"-","ok":true,...)",
+         ""},
+        {"report to a full device",
+         "moxinfo",
+         {good},
+         {"", "/dev/full", ""},
+         1,
+         "",
          "moxinfo: write error: No space left on device\n"},
-        {"missing file as JSON", "moxinfo", {"--json", missing}, {}, 1,
-         R"({"path":")" + missing + R"(","ok":false,"error":{"code":3,"text":"No such file or directory"},...)",
+        {"missing file as JSON",
+         "moxinfo",
+         {"--json", missing},
+         {},
+         1,
+         R"({"path":")" + missing +
+             R"(","ok":false,"error":{"code":3,"text":"No such file or directory"},...)",
          "moxinfo: " + missing + ": No such file or directory\n"},
-        {"ASCII file cut inside a block", "moxinfo", {cut}, {}, 1, "",
+        {"ASCII file cut inside a block",
+         "moxinfo",
+         {cut},
+         {},
+         1,
+         "",
          "moxinfo: " + cut + ": Corrupted or invalid file.\n"},
-        {"usage error is one line and a hint", "moxinfo", {}, {}, 2, "",
+        {"usage error is one line and a hint",
+         "moxinfo",
+         {},
+         {},
+         2,
+         "",
          "moxinfo: no FILE given\nTry 'moxinfo --help' for more information.\n"},
-        {"standard input dumped", "moxdump", {"-"}, {good, "", ""}, 0,
-         "format: binary\nversion: 7100\n\nheader extension\n  MOXHeaderExtension: {\n...", ""},
-        {"a version the writer does not keep", "moxconvert",
-         {"--file-version", "7000", good, File("out.mox")}, {}, 2, "",
+        {"standard input dumped",
+         "moxdump",
+         {"-"},
+         {good, "", ""},
+         0,
+         "format: binary\nversion: 7100\n\nheader extension\n  MOXHeaderExtension: {\n...",
+         ""},
+        {"a version the writer does not keep",
+         "moxconvert",
+         {"--file-version", "7000", good, File("out.mox")},
+         {},
+         2,
+         "",
          "moxconvert: --file-version 7000: the writer keeps only the versions 5800, 6100, 7100 "
          "and 7200\nTry 'moxconvert --help' for more information.\n"},
-        {"IN and OUT missing", "moxconvert", {good}, {}, 2, "",
+        {"IN and OUT missing",
+         "moxconvert",
+         {good},
+         {},
+         2,
+         "",
          "moxconvert: expected IN and OUT\nTry 'moxconvert --help' for more information.\n"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
@@ -153,8 +218,9 @@ TEST_F(ToolConduct, ReadingNeverWritesTheFile)
     // road appends to.
     const std::string path = File("v6.mox");
     WriteScene(path, {6100, Encoding::Binary, false, {}},
-               [](moxsdk_2012_0::KMoxFile& f)
-               { WriteTakes(f, std::nullopt, {{"Walk", "", std::nullopt}}); });
+               [](moxsdk_2012_0::KMoxFile& f) {
+                   WriteTakes(f, std::nullopt, {{"Walk", "", std::nullopt}});
+               });
     const std::string original = ReadText(path);
     for (const bool readOnly : {false, true})
     {
@@ -199,8 +265,9 @@ TEST_F(ToolConduct, RecursionReadsRegularFilesOnlyAndNamesThatAreNotUtf8)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Sorted by bytes: 0xFF after "g".
     const std::size_t good = run.out.find(R"({"path":"tree/good.mox","ok":true,)");
-    const std::size_t bad = run.out.find(
-        "{\"path\":\"tree/bad\xef\xbf\xbd.mox\",\"pathBytes\":\"dHJlZS9iYWT/Lm1veA==\",\"ok\":true,");
+    const std::size_t bad =
+        run.out.find("{\"path\":\"tree/bad\xef\xbf\xbd.mox\",\"pathBytes\":\"dHJlZS9iYWT/"
+                     "Lm1veA==\",\"ok\":true,");
     EXPECT_NE(good, std::string::npos) << run.out;
     EXPECT_NE(bad, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("pipe.mox"), std::string::npos);

@@ -39,7 +39,8 @@ void RunInOrder(std::size_t count, unsigned threads,
                     std::size_t index = 0;
                     {
                         std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return next >= count || next < delivered + window; });
+                        changed.wait(lock,
+                                     [&] { return next >= count || next < delivered + window; });
                         if (next >= count)
                             return;
                         index = next++;

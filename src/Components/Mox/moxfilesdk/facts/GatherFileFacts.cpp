@@ -41,7 +41,8 @@ void GatherHeader(FileFacts& facts, KMoxImporter& importer)
 
 void GatherScene(FileFacts& facts, KMoxImporter& importer)
 {
-    FileFactsAxisAndUnit axisAndUnit{KMoxAxisConvention::AxisZUpRightHanded, KMoxLengthUnit(1.0, 1.0)};
+    FileFactsAxisAndUnit axisAndUnit{KMoxAxisConvention::AxisZUpRightHanded,
+                                     KMoxLengthUnit(1.0, 1.0)};
     if (importer.QueryAxisAndUnit(&axisAndUnit.axis, &axisAndUnit.unit))
         facts.axisAndUnit = axisAndUnit;
     TimeMode mode = 0;
@@ -73,17 +74,17 @@ void GatherTakes(FileFacts& facts, KMoxImporter& importer)
             continue;
         }
         facts.takes.push_back(FileFactsTake{FileTextAsUtf8(take->name),
-                                            FileTextAsUtf8(take->description),
-                                            take->localTimeSpan, take->referenceTimeSpan});
+                                            FileTextAsUtf8(take->description), take->localTimeSpan,
+                                            take->referenceTimeSpan});
     }
     const KString current = importer.GetCurrentTakeName();
     if (!current.IsEmpty())
         facts.currentTake = FileTextAsUtf8(current);
     if (const KMoxDocumentInfo* info = importer.GetSceneInfo())
-        facts.sceneInfo = FileFactsSceneInfo{
-            FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
-            FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
-            FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
+        facts.sceneInfo =
+            FileFactsSceneInfo{FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
+                               FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
+                               FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
 }
 // The page's binary test on the first bytes of the file the importer holds open (or of the
 // bytes it was given; an importer that reads by path has its file tested by path). Every read
@@ -101,7 +102,8 @@ bool StartsAsBinary(KMoxImporter& importer, const FileFactsSource& source)
     else
     {
         const std::int64_t size = stream->Size();
-        const std::size_t n = size < 0 ? 0 : std::min<std::size_t>(raw.size(), static_cast<std::size_t>(size));
+        const std::size_t n =
+            size < 0 ? 0 : std::min<std::size_t>(raw.size(), static_cast<std::size_t>(size));
         if (n > 0 && stream->ReadExactAt(0, std::span(raw).first(n)))
             start = std::span(raw).first(n);
     }
@@ -109,8 +111,7 @@ bool StartsAsBinary(KMoxImporter& importer, const FileFactsSource& source)
 }
 } // namespace
 
-FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source,
-                          bool isBinary)
+FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source, bool isBinary)
 {
     FileFacts facts;
     ImporterPtr importer(KMoxImporter::Create(&manager, ""));

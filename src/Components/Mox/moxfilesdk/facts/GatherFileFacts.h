@@ -11,8 +11,7 @@ class KMoxObjectManager;
 
 // isBinary is the page's binary test of the file's first bytes (IsBinaryFile); it decides
 // the format fact.
-FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source,
-                          bool isBinary);
+FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& source, bool isBinary);
 
 // Files store names as UTF-8 mostly, but older writers used the ANSI code page; showing
 // those bytes as UTF-8 would garble them.

@@ -12,10 +12,10 @@ namespace moxsdk_2012_0
 {
 namespace
 {
-constexpr const char* kColumns[] = {
-    "path",         "ok",      "error",      "version",    "format",     "creator",
-    "custom writer", "creation time", "up axis", "unit",   "frame rate", "take count",
-    "current take", "title",   "author",     "keywords"};
+constexpr const char* kColumns[] = {"path",         "ok",      "error",         "version",
+                                    "format",       "creator", "custom writer", "creation time",
+                                    "up axis",      "unit",    "frame rate",    "take count",
+                                    "current take", "title",   "author",        "keywords"};
 
 // RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled.
 void AppendField(std::string& row, std::string_view value, bool first = false)

@@ -109,4 +109,15 @@ private:
     std::unique_ptr<KMoxLibraryContainer> libraries_;
 };
 
+// Owns a manager and destroys it when it goes.
+struct KMoxObjectManagerDeleter
+{
+    void operator()(KMoxObjectManager* manager) const
+    {
+        if (manager)
+            manager->Destroy();
+    }
+};
+using KMoxObjectManagerPtr = std::unique_ptr<KMoxObjectManager, KMoxObjectManagerDeleter>;
+
 } // namespace moxsdk_2012_0

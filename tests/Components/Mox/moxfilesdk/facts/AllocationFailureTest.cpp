@@ -64,10 +64,6 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* m) const { m->Destroy(); }
-};
 
 struct RoadResult
 {
@@ -79,7 +75,7 @@ struct RoadResult
 RoadResult PageRoad(const std::string& path)
 {
     RoadResult result;
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
+    KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
     if (!manager)
         return result;
     result.managerCreated = true;

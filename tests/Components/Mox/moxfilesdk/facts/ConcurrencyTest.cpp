@@ -18,11 +18,7 @@ using namespace moxsdk_2012_0;
 namespace
 {
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* manager) const { manager->Destroy(); }
-};
-using ManagerPtr = std::unique_ptr<KMoxObjectManager, ManagerDeleter>;
+using ManagerPtr = KMoxObjectManagerPtr;
 
 std::string ReportOf(const std::string& path)
 {

@@ -19,10 +19,6 @@ using namespace moxsdk_2012_0;
 
 TEST(DamagedFiles, ShowNoReportAndDoNoHarm)
 {
-    struct ManagerDeleter
-    {
-        void operator()(KMoxObjectManager* m) const { m->Destroy(); }
-    };
     const std::string path =
         platform::CurrentDirectory() + platform::PathSeparator() + "damaged-file-test.mox";
     int reports = 0, empty = 0;
@@ -30,7 +26,7 @@ TEST(DamagedFiles, ShowNoReportAndDoNoHarm)
     {
         SCOPED_TRACE(file.name);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
-        std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager(KMoxObjectManager::Create());
+        KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
         const InformationReport report =
             BuildInformationReportText(*manager, path, IsBinaryFile(path));
         if (!file.mayShowReport)

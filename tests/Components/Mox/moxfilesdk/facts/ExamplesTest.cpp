@@ -24,10 +24,6 @@ std::string ReadBytes(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* m) const { m->Destroy(); }
-};
 
 // Reading a writable version-5 or 6 file may append to it: samples are read as copies in a
 // folder of the test's own.
@@ -67,7 +63,7 @@ protected:
 
     const std::filesystem::path examples{MOX_EXAMPLES_DIR};
     std::filesystem::path folder;
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager{KMoxObjectManager::Create()};
+    KMoxObjectManagerPtr manager{KMoxObjectManager::Create()};
 };
 
 TEST_F(Examples, EachSampleWithAReportGivesExactlyThatReport)

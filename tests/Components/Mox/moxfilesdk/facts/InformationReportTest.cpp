@@ -31,15 +31,11 @@ std::string CopyToTemporary(const std::string& name)
     return target;
 }
 
-struct ManagerDeleter
-{
-    void operator()(KMoxObjectManager* m) const { m->Destroy(); }
-};
 
 class ReportOfFixture : public ::testing::TestWithParam<const char*>
 {
 protected:
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager{KMoxObjectManager::Create()};
+    KMoxObjectManagerPtr manager{KMoxObjectManager::Create()};
 };
 
 TEST_P(ReportOfFixture, MatchesTheIndependentWritersExpectedBytes)
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReportOfFixture,
 
 TEST(Report, FilesTheImporterCannotOpenGiveNoTextAndTheImportersReason)
 {
-    std::unique_ptr<KMoxObjectManager, ManagerDeleter> manager{KMoxObjectManager::Create()};
+    KMoxObjectManagerPtr manager{KMoxObjectManager::Create()};
     const std::string empty = platform::CurrentDirectory() + "/report-test-empty.mox";
     std::ofstream(empty, std::ios::binary | std::ios::trunc);
     const std::string cases[] = {
