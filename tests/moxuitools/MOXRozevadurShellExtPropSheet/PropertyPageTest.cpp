@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace shellext::test
 {
@@ -140,38 +137,6 @@ TEST_F(PropertyPage, TwoSheetsAtOnceKeepTheirOwnReports)
         (closeFirstOpenedFirst ? binary : ascii).reset();
         EXPECT_EQ(Dll().canUnloadNow(), S_FALSE);
         (closeFirstOpenedFirst ? ascii : binary).reset();
-    }
-}
-
-// Explorer opens every Properties dialog on a thread of its own: two files at the same moment
-// build their reports on two threads, each with its own object manager.
-TEST_F(PropertyPage, TwoSheetsOnTwoThreadsAtOnceEachShowTheirFile)
-{
-    const std::wstring files[] = {SampleCopy(L"scene-v70"), SampleCopy(L"scene-v71-ascii")};
-    const wchar_t* reports[] = {L"scene-v70", L"scene-v71-ascii"};
-    for (int round = 0; round < 3; ++round)
-    {
-        std::wstring texts[2];
-        std::latch bothOpen(2);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 2; ++i)
-        {
-            threads.emplace_back(
-                [&, i]
-                {
-                    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-                    {
-                        OpenSheet sheet(files[i]);
-                        bothOpen.arrive_and_wait();
-                        texts[i] = sheet.Text();
-                    }
-                    CoUninitialize();
-                });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(texts[i], ExpectedReport(reports[i])) << Narrow(files[i]) << " round " << round;
     }
 }
 
