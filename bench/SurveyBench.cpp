@@ -5,6 +5,8 @@
 
 #include "BenchFigures.h"
 #include "BenchFiles.h"
+#include "facts/InformationReport.h"
+#include "io/KMoxObjectManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +38,8 @@ std::string Numbered(const char* prefix, int number, const char* suffix = "")
 }
 
 // The tree, made once; false when it cannot be.
-bool MakeTree(const fs::path& root, std::vector<std::string>& files)
+bool MakeTree(const fs::path& root, std::vector<std::string>& files, int count = kFiles,
+              int folders = kFolders)
 {
     const fs::path examples = fs::path(MOX_BENCH_EXAMPLES_DIR);
     std::vector<fs::path> samples;
@@ -44,9 +47,9 @@ bool MakeTree(const fs::path& root, std::vector<std::string>& files)
          {"scene-v7-binary.mox", "scene-v7-ascii.mox", "scene-v6-summary.mox", "scene-v5.mox"})
         samples.push_back(examples / name);
     std::error_code error;
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const fs::path folder = root / Numbered("f", i % kFolders);
+        const fs::path folder = root / Numbered("f", i % folders);
         const fs::path file = folder / Numbered("s", i, ".mox");
         fs::create_directories(folder, error);
         if (!fs::exists(file))
@@ -103,16 +106,16 @@ double Survey(const fs::path& root, int jobs)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-// Opens of files in the tree during one survey with one thread, per file (inotify sees every
-// open of a watched folder's files); -1 when the events could not be counted.
-double OpensPerFile(const fs::path& root)
+// Opens of files in the given folders while `run` runs, per file (inotify sees every open of a
+// watched folder's files); -1 when the events could not be counted or `run` failed.
+template <class Run> double OpensPerFile(const std::vector<fs::path>& folders, int files, Run run)
 {
     const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watcher < 0)
         return -1;
-    for (int f = 0; f < kFolders; ++f)
-        inotify_add_watch(watcher, (root / Numbered("f", f)).c_str(), IN_OPEN);
-    const bool ran = Survey(root, 1) >= 0;
+    for (const fs::path& folder : folders)
+        inotify_add_watch(watcher, folder.c_str(), IN_OPEN);
+    const bool ran = run();
     long opens = 0;
     bool overflow = false;
     alignas(inotify_event) char buffer[1 << 16];
@@ -131,7 +134,42 @@ double OpensPerFile(const fs::path& root)
         }
     }
     close(watcher);
-    return ran && !overflow ? static_cast<double>(opens) / kFiles : -1;
+    return ran && !overflow ? static_cast<double>(opens) / files : -1;
+}
+
+double SurveyOpensPerFile(const fs::path& root)
+{
+    std::vector<fs::path> folders;
+    for (int f = 0; f < kFolders; ++f)
+        folders.push_back(root / Numbered("f", f));
+    return OpensPerFile(folders, kFiles, [&] { return Survey(root, 1) >= 0; });
+}
+
+// The Explorer page's road (the file opened for update, a summary appended where one is
+// missing) over copies of the examples of its own, since it may write them.
+double PageOpensPerFile(const fs::path& folder)
+{
+    constexpr int kPageFiles = 400;
+    std::vector<std::string> files;
+    if (!MakeTree(folder, files, kPageFiles, 1))
+        return -1;
+    namespace sdk = moxsdk_2012_0;
+    sdk::KMoxObjectManagerPtr manager(sdk::KMoxObjectManager::Create());
+    if (!manager)
+        return -1;
+    return OpensPerFile(
+        {folder / "f0"}, kPageFiles,
+        [&]
+        {
+            for (const std::string& file : files)
+            {
+                sdk::FileFactsSource source{file};
+                source.detectFormat = true;
+                if (!sdk::BuildInformationReportText(*manager, source, false).opened)
+                    return false;
+            }
+            return true;
+        });
 }
 
 void BM_SurveyOfSmallFiles(benchmark::State& state)
@@ -166,7 +204,8 @@ void BM_SurveyOfSmallFiles(benchmark::State& state)
     state.counters["bare_files_per_s"] = kFiles / bare;
     state.counters["j1_files_per_s"] = kFiles / one;
     state.counters["j2_files_per_s"] = kFiles / two;
-    state.counters["opens_per_file"] = OpensPerFile(root);
+    state.counters["opens_per_file"] = SurveyOpensPerFile(root);
+    state.counters["page_opens_per_file"] = PageOpensPerFile(moxbench::TempDir() / "page");
 }
 BENCHMARK(BM_SurveyOfSmallFiles)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -192,6 +231,8 @@ const bool kFigures = []
                 c.at("j2_files_per_s") / c.at("j1_files_per_s"), c.at("j2_files_per_s")));
             lines.push_back(
                 moxbench::Format("moxinfo opens per file: %.2f (1)", c.at("opens_per_file")));
+            lines.push_back(moxbench::Format("Explorer page opens per file: %.2f (1)",
+                                             c.at("page_opens_per_file")));
             return lines;
         });
     return true;

@@ -58,21 +58,29 @@ std::unique_ptr<wchar_t[]> BuildInformationReport(HWND dialog, const wchar_t* pa
 {
     if (!path)
         return nullptr;
-    const bool isBinary = IsBinaryPath(path);
-    EnableWindow(GetDlgItem(dialog, IDC_LOAD_IN_NOTEPAD), isBinary ? FALSE : TRUE);
+    const auto enableNotepad = [dialog](bool isBinary)
+    { EnableWindow(GetDlgItem(dialog, IDC_LOAD_IN_NOTEPAD), isBinary ? FALSE : TRUE); };
     if (!manager)
+    {
+        enableNotepad(IsBinaryPath(path));
         return nullptr;
+    }
     // Explorer's process must survive anything the report meets, memory exhaustion included.
     try
     {
-        const auto report =
-            moxsdk_2012_0::BuildInformationReportText(*manager, ToUtf8(path), isBinary);
+        // The format test reads the first bytes through the importer's open file: one open
+        // per file. A file that did not open is tested on its own.
+        moxsdk_2012_0::FileFactsSource source{ToUtf8(path)};
+        source.detectFormat = true;
+        const auto report = moxsdk_2012_0::BuildInformationReportText(*manager, source, false);
+        enableNotepad(report.opened ? report.binary : IsBinaryPath(path));
         if (!report.opened)
             return nullptr;
         return ToNewUtf16(report.text.View());
     }
     catch (...)
     {
+        enableNotepad(IsBinaryPath(path));
         return nullptr;
     }
 }

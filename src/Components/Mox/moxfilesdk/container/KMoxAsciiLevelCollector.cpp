@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace moxsdk_2012_0
 {
@@ -67,7 +67,9 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
         return false;
     const bool probe = mode == KMoxAsciiCollect::UpToFirstBlock;
     const std::size_t cap = probe ? kMaxAsciiProbeText : kMaxAsciiLevelText;
-    std::vector<char> chunk(kChunkSize);
+    // Not zeroed: a level is collected per block, and clearing 64 KB each time cost more
+    // than reading a small file.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
     std::uint64_t chunkOffset = start;
     bool inQuotes = false;
     bool inComment = false;
@@ -79,12 +81,12 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
 
     for (;;)
     {
-        const std::size_t n = stream.Read(chunk.data(), chunk.size());
+        const std::size_t n = stream.Read(chunk.get(), kChunkSize);
         // A block still open at the end of the file was cut short, just as a binary file
         // whose record runs past its end: reading it as complete would invent the rest.
         if (n == 0)
             return !stream.HasError() && depth == 0 && !nestedBlock;
-        const char* const b = chunk.data();
+        const char* const b = chunk.get();
         std::size_t i = 0;
         std::size_t runStart = 0;
         // Start of the current line in this chunk; npos when it began in an earlier chunk.

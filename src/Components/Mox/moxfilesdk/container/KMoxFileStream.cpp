@@ -41,8 +41,8 @@ KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
 bool KMoxFileStream::FillWindow()
 {
     ReadWindow& w = *window_;
-    if (w.bytes.empty())
-        w.bytes.resize(kFileBufferSize);
+    if (!w.bytes)
+        w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
     w.start = w.position - w.position % kWindowAlignment;
     w.length = 0;
     if (w.start > static_cast<std::uint64_t>(INT64_MAX) ||
@@ -51,8 +51,8 @@ bool KMoxFileStream::FillWindow()
         w.failed = true;
         return false;
     }
-    w.length = std::fread(w.bytes.data(), 1, w.bytes.size(), file_.get());
-    if (w.length < w.bytes.size() && std::ferror(file_.get()))
+    w.length = std::fread(w.bytes.get(), 1, kFileBufferSize, file_.get());
+    if (w.length < kFileBufferSize && std::ferror(file_.get()))
         w.failed = true;
     return !w.failed;
 }
@@ -71,7 +71,7 @@ std::size_t KMoxFileStream::ReadThroughWindow(void* buffer, std::size_t size)
         }
         const std::size_t offset = static_cast<std::size_t>(w.position - w.start);
         const std::size_t n = std::min(size - done, w.length - offset);
-        std::memcpy(out + done, w.bytes.data() + offset, n);
+        std::memcpy(out + done, w.bytes.get() + offset, n);
         done += n;
         w.position += n;
     }

@@ -51,7 +51,8 @@ private:
     // system to reposition for every hop. Positions are then kept here.
     struct ReadWindow
     {
-        std::vector<std::uint8_t> bytes;
+        // Not zeroed: only the bytes fread filled are ever read.
+        std::unique_ptr<std::uint8_t[]> bytes;
         std::uint64_t start = 0;
         std::size_t length = 0;
         std::uint64_t position = 0;

@@ -193,6 +193,40 @@ KMoxPropertyRecord* KMoxObject::OwnRecord(std::int32_t id)
     return InsertOwnRecord(std::move(own));
 }
 
+void KMoxObject::CopyOwnRecordsOf(const KMoxObject& source)
+{
+    std::vector<std::int32_t> oldIds;
+    std::vector<std::int32_t> newIds;
+    oldIds.reserve(source.records_.size());
+    newIds.reserve(source.records_.size());
+    for (const auto& record : source.records_)
+    {
+        oldIds.push_back(record->id);
+        newIds.push_back(record->id == 0 ? 0 : NextPropertyId());
+    }
+    const auto renumber = [&](std::int32_t id)
+    {
+        const auto it = std::lower_bound(oldIds.begin(), oldIds.end(), id);
+        return it != oldIds.end() && *it == id
+                   ? newIds[static_cast<std::size_t>(it - oldIds.begin())]
+                   : id;
+    };
+    records_.clear();
+    records_.reserve(source.records_.size());
+    for (std::size_t i = 0; i < source.records_.size(); ++i)
+    {
+        auto copy = std::make_unique<KMoxPropertyRecord>(*source.records_[i]);
+        copy->id = newIds[i];
+        copy->parentId = renumber(copy->parentId);
+        for (std::int32_t& child : copy->children)
+            child = renumber(child);
+        records_.push_back(std::move(copy));
+    }
+    // New ids rise in the source's order unless the process-wide counter wrapped meanwhile.
+    std::sort(records_.begin(), records_.end(),
+              [](const auto& a, const auto& b) { return a->id < b->id; });
+}
+
 bool KMoxObject::HoldsPropertyRecord(std::int32_t propertyId) const noexcept
 {
     const auto it = LowerBound(records_, propertyId);

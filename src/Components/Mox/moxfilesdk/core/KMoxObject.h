@@ -98,6 +98,10 @@ protected:
     virtual bool OnPropertyChanging(const KMoxProperty& property, const KMoxValue& newValue);
     // Told after a property value was written.
     virtual void OnPropertyChanged(const KMoxProperty& property);
+    // Replaces this object's own property records with copies of source's own records under
+    // new ids: an object of a known shape for the cost of a copy instead of building it
+    // property by property.
+    void CopyOwnRecordsOf(const KMoxObject& source);
 
 private:
     friend class KMoxProperty;

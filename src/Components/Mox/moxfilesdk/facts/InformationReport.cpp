@@ -80,6 +80,7 @@ InformationReport BuildInformationReportText(KMoxObjectManager& manager,
     InformationReport report;
     const FileFacts facts = GatherFileFacts(manager, source, isBinary);
     report.opened = facts.opened;
+    report.binary = facts.binary;
     if (!facts.opened)
         report.failureText = facts.failureText;
     else

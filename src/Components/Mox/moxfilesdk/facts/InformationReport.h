@@ -17,6 +17,7 @@ struct InformationReport
     bool opened = false; // false: the importer could not open the file; text is empty
     KString text;        // UTF-8, CR LF line breaks, tabs, exactly as the page shows it
     KString failureText; // the importer's status text when the file did not open
+    bool binary = false; // the format test's answer, for a file that opened
 };
 
 // The binary/ASCII test on the first bytes of a file as the C runtime's text mode read

@@ -27,12 +27,24 @@ KMoxIOSettings::KMoxIOSettings(std::string_view name) : KMoxObject(name)
     ConstructProperties(true);
 }
 
+KMoxIOSettings::KMoxIOSettings(std::string_view name, const KMoxIOSettings& shape)
+    : KMoxObject(name)
+{
+    SetClassId(ClassId);
+    CopyOwnRecordsOf(shape);
+    root_ = FindProperty(RootName);
+}
+
 KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* name,
                                       const KMoxObject* source)
 {
     if (!MoxAllocationAllowed(sizeof(KMoxIOSettings)))
         return nullptr;
-    auto* settings = new (std::nothrow) KMoxIOSettings(name ? name : "");
+    // The tools make settings for every file they read: copying the manager's finished tree
+    // costs a fraction of building it option by option.
+    const KMoxIOSettings* shape = manager.GetSettingsShape();
+    auto* settings = shape ? new (std::nothrow) KMoxIOSettings(name ? name : "", *shape)
+                           : new (std::nothrow) KMoxIOSettings(name ? name : "");
     if (!settings)
         return nullptr;
     if (source)

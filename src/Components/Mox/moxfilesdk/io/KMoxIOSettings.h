@@ -92,6 +92,8 @@ protected:
     void ConstructProperties(bool forceDefaults) override;
 
 private:
+    // A copy of the options tree of shape, which was built by the constructor above.
+    KMoxIOSettings(std::string_view name, const KMoxIOSettings& shape);
     void BuildBranch(bool import);
     static std::uint16_t CreationFlags(bool b1, bool b2, bool b3);
 

@@ -171,6 +171,7 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
     }
     state_->formatId = formatId;
     fileName_ = fileName;
+    sourceUpdatable_ = false;
     if (state_->readOnly && !fileName.IsEmpty())
     {
         std::string reason;
@@ -181,6 +182,21 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
             return false;
         }
         stream_ = std::make_unique<KMoxFileStream>(std::move(file));
+    }
+    else if (!fileName.IsEmpty() && IsNativeFormat())
+    {
+        // One open serves the version probes, the reader and a summary append: for update
+        // when the file allows it, as the reader would open it. A file that does not open
+        // is left to the reader, which says so in its own words.
+        auto stream = std::make_unique<KMoxFileStream>(fileName.Str(), "r+b");
+        bool update = stream->IsOpen();
+        if (!update)
+            stream = std::make_unique<KMoxFileStream>(fileName.Str(), "rb");
+        if (stream->IsOpen())
+        {
+            stream_ = std::move(stream);
+            sourceUpdatable_ = update;
+        }
     }
     return OpenFile();
 }
@@ -194,13 +210,19 @@ bool KMoxImporter::InitializeFromStream(std::unique_ptr<KMoxStream> stream,
     UseSettings(settings);
     state_->formatId = 0;
     stream_ = std::move(stream);
+    sourceUpdatable_ = false;
     return OpenFile();
+}
+
+int KMoxImporter::HeaderReadFlags() const
+{
+    return (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
+           (state_->readContentCounts ? ReadContentCountsFlag : 0);
 }
 
 bool KMoxImporter::OpenFile()
 {
-    const int flags = (state_->readGlobalSettings ? ReadGlobalSettingsFlag : 0) |
-                      (state_->readContentCounts ? ReadContentCountsFlag : 0);
+    const int flags = HeaderReadFlags();
     if (fileName_.IsEmpty() && !stream_)
     {
         status_.SetCode(KMoxImporterStatus::NoFileName);

@@ -36,9 +36,13 @@ public:
     virtual bool InitializeFromStream(std::unique_ptr<KMoxStream> stream,
                                       KMoxIOSettings* settings = nullptr);
     KMoxStream* GetSourceStream() const { return stream_.get(); }
+    // Whether the importer's own open file may be written (a summary appended).
+    bool IsSourceUpdatable() const { return stream_ && sourceUpdatable_; }
 
     void SetReadGlobalSettings(bool read) { state_->readGlobalSettings = read; }
     void SetReadContentCounts(bool read) { state_->readContentCounts = read; }
+    // The OpenForHeader flags the two settings above ask of a reader.
+    int HeaderReadFlags() const;
     void SetPassword(const char* password) { state_->password = password ? password : ""; }
     // Read-only: Initialize opens the file once, read-only, and the readers read through that
     // one open file, so reading never writes (no summary is appended to a version-5/6 file).
@@ -90,6 +94,7 @@ private:
 
     std::unique_ptr<KMoxImportState> state_;
     std::unique_ptr<KMoxStream> stream_;
+    bool sourceUpdatable_ = false;
     bool takesRead_ = false;
     std::vector<std::unique_ptr<KMoxTakeSummary>> takes_;
     KMoxObjectPtr<KMoxDocumentInfo> sceneInfo_;

@@ -5,6 +5,7 @@
 #include "core/KMoxObject.h"
 #include "core/MoxMemory.h"
 #include "io/KMoxFormatRegistry.h"
+#include "io/KMoxIOSettings.h"
 #include "io/KMoxLibraryClasses.h"
 #include "io/KMoxLibraryContainer.h"
 #include "io/KMoxPluginContainer.h"
@@ -98,6 +99,7 @@ void KMoxObjectManager::CreateLibraryObjects()
 KMoxObjectManager::~KMoxObjectManager()
 {
     std::lock_guard lifecycle(gLifecycle);
+    settingsShape_.reset();
     for (KMoxObject* object : libraries_->GetObjects())
         object->Destroy();
     for (KMoxObject* library : {libraries_->GetUserLibrary(), libraries_->GetSystemLibrary(),
@@ -122,6 +124,18 @@ KMoxObjectManager::~KMoxObjectManager()
         gFirstManager = nullptr;
     if (gLiveManagers > 0)
         --gLiveManagers;
+}
+
+const KMoxIOSettings* KMoxObjectManager::GetSettingsShape()
+{
+    // Settings may be made on an importer's worker thread too.
+    std::call_once(settingsShapeOnce_,
+                   [this]
+                   {
+                       if (MoxAllocationAllowed(sizeof(KMoxIOSettings)))
+                           settingsShape_.reset(new (std::nothrow) KMoxIOSettings());
+                   });
+    return static_cast<const KMoxIOSettings*>(settingsShape_.get());
 }
 
 void KMoxObjectManager::DestroyAllOfKind(KMoxObjectKind kind, bool recursive)

@@ -15,11 +15,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace moxsdk_2012_0
 {
 
 class KMoxFormatRegistry;
+class KMoxIOSettings;
 class KMoxLibraryContainer;
 class KMoxObject;
 class KMoxPluginContainer;
@@ -77,6 +79,9 @@ public:
                           KMoxObjectKind kind = KMoxObjectKind::All) const noexcept;
 
     KMoxFormatRegistry* GetFormatRegistry() noexcept { return formatRegistry_.get(); }
+    // The options tree every new settings object starts from, built on first use; null when
+    // memory runs out.
+    const KMoxIOSettings* GetSettingsShape();
     KMoxIOStatus& GetStatus() noexcept { return status_; }
     KMoxLibraryContainer& GetLibraryContainer() noexcept { return *libraries_; }
     // Created on first use.
@@ -107,6 +112,8 @@ private:
     std::unique_ptr<KMoxPluginContainer> plugins_;
     std::unique_ptr<KMoxFormatRegistry> formatRegistry_;
     std::unique_ptr<KMoxLibraryContainer> libraries_;
+    std::once_flag settingsShapeOnce_;
+    KMoxObjectPtr<KMoxObject> settingsShape_;
 };
 
 // Owns a manager and destroys it when it goes.

@@ -101,20 +101,18 @@ const std::vector<KMoxTakeSummary*>& KMoxNativeSceneReader::GetTakeList()
 
 namespace
 {
+// A reader of the given family, opened as the importer is about to open it; null when it
+// cannot be made or the file does not open.
 template <class Reader>
-bool ProbeMatches(KMoxObjectManager& manager, KMoxImporter& importer, int readerId,
-                  bool (*matches)(int major))
+std::unique_ptr<Reader> OpenedReader(KMoxObjectManager& manager, KMoxImporter& importer,
+                                     int readerId)
 {
-    Reader probe(manager, &importer, readerId);
-    const KString& path = importer.GetFileName();
-    KMoxStream* stream = importer.GetSourceStream();
-    const bool opened = !path.IsEmpty() ? probe.OpenPath(path) : probe.OpenStream(stream);
-    if (!opened)
-        return false;
-    int major = 0, minor = 0, revision = 0;
-    probe.QueryVersion(major, minor, revision);
-    probe.CloseFile();
-    return matches(major);
+    if (!MoxAllocationAllowed(sizeof(Reader)))
+        return nullptr;
+    std::unique_ptr<Reader> reader(new (std::nothrow) Reader(manager, &importer, readerId));
+    if (!reader || !reader->OpenAhead(importer.GetFileName(), importer.HeaderReadFlags()))
+        return nullptr;
+    return reader;
 }
 
 template <class Reader>
@@ -124,19 +122,37 @@ KMoxFileReader* NewReader(KMoxObjectManager& manager, KMoxImporter* importer, in
         return nullptr;
     return new (std::nothrow) Reader(manager, importer, readerId);
 }
+
+int MajorVersion(KMoxNativeSceneReader& reader)
+{
+    int major = 0, minor = 0, revision = 0;
+    reader.QueryVersion(major, minor, revision);
+    return major;
+}
 } // namespace
 
+// The version decides the reader. The version-5 and -6 readers open a file alike (the same
+// header record, no arrays), so one open tells whether either matches; the version-7 reader
+// opens differently (arrays, the scene information of its header) and is tried on its own.
+// Each try opens the file as the importer would, and the reader that matches keeps it open:
+// its first OpenForHeader finds the header read.
 KMoxFileReader* CreateNativeMoxReader(KMoxObjectManager& manager, KMoxImporter& importer,
                                       std::int32_t, std::int32_t readerId)
 {
     if (importer.GetFileName().IsEmpty() && !importer.GetSourceStream())
         return NewReader<KMoxReaderV7>(manager, &importer, readerId);
-    if (ProbeMatches<KMoxReaderV5>(manager, importer, readerId, [](int m) { return m < 6; }))
-        return NewReader<KMoxReaderV5>(manager, &importer, readerId);
-    if (ProbeMatches<KMoxReaderV6>(manager, importer, readerId, [](int m) { return m == 6; }))
-        return NewReader<KMoxReaderV6>(manager, &importer, readerId);
-    if (ProbeMatches<KMoxReaderV7>(manager, importer, readerId, [](int m) { return m == 7; }))
-        return NewReader<KMoxReaderV7>(manager, &importer, readerId);
+    if (auto older = OpenedReader<KMoxReaderV5>(manager, importer, readerId))
+    {
+        const int major = MajorVersion(*older);
+        if (major < 6)
+            return older.release();
+        older->CloseFile();
+        if (major == 6)
+            return NewReader<KMoxReaderV6>(manager, &importer, readerId);
+    }
+    auto newest = OpenedReader<KMoxReaderV7>(manager, importer, readerId);
+    if (newest && MajorVersion(*newest) == 7)
+        return newest.release();
     return nullptr;
 }
 

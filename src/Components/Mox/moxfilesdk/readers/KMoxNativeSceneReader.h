@@ -15,6 +15,7 @@ class KMoxNativeSceneReader : public KMoxFileReader
 public:
     void QueryVersion(int& major, int& minor, int& revision) override;
     bool OpenForHeader(const KString& path, int flags) override;
+    bool OpenAhead(const KString& path, int flags) { return core_->OpenAhead(path, flags); }
     bool OpenStream(KMoxStream* stream) override;
     bool OpenPath(const KString& path) override;
     void CloseFile() override;

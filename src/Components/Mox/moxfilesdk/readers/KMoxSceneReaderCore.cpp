@@ -104,8 +104,22 @@ void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) co
     SplitVersion(version, major, minor, revision);
 }
 
+bool KMoxSceneReaderCore::OpenAhead(const KString& path, int flags)
+{
+    if (!OpenForHeader(path, flags))
+        return false;
+    openedAhead_ = true;
+    aheadPath_ = path;
+    aheadFlags_ = flags;
+    return true;
+}
+
 bool KMoxSceneReaderCore::OpenForHeader(const KString& path, int flags)
 {
+    const bool ready = openedAhead_ && file_ && flags == aheadFlags_ && path == aheadPath_;
+    openedAhead_ = false;
+    if (ready)
+        return true;
     if (family_ != 5)
     {
         readGlobalSettings_ = (flags & ReadGlobalSettingsFlag) != 0;
@@ -139,6 +153,7 @@ KMoxHeaderInfo* KMoxSceneReaderCore::HeaderTarget()
 
 bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
 {
+    openedAhead_ = false;
     if (!file_)
         file_ = std::make_unique<KMoxFile>();
     // The importer's open file serves every probe and the reader: one open per file.
@@ -160,7 +175,10 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     if (!stream)
         opened = file_->OpenRead(fullPath, false, false, target);
     else if (!path.IsEmpty())
-        opened = file_->OpenReadOpened(stream, fullPath, false, false, false, target);
+        opened = file_->OpenReadOpened(stream, fullPath,
+                                       importer_ && importer_->IsSourceUpdatable() &&
+                                           stream == importer_->GetSourceStream(),
+                                       false, false, target);
     else
         opened = file_->OpenReadStream(stream, KMoxStreamAccess::ReadOnly, false, false, target);
     // A main section that cannot be read means a damaged file; saying so here keeps the
@@ -221,6 +239,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
 
 void KMoxSceneReaderCore::CloseFile()
 {
+    openedAhead_ = false;
     if (file_)
     {
         file_->Close();

@@ -31,6 +31,9 @@ public:
 
     void QueryVersion(int& major, int& minor, int& revision) const;
     bool OpenForHeader(const KString& path, int flags);
+    // Opens the file as OpenForHeader(path, flags) would and keeps it open for that call, which
+    // then finds the work done: a reader chosen by opening the file reads its header once.
+    bool OpenAhead(const KString& path, int flags);
     bool OpenPath(const KString& path);
     bool OpenStream(KMoxStream* stream);
     void CloseFile();
@@ -59,6 +62,10 @@ private:
     KString folder_;
     bool readGlobalSettings_ = false;
     bool readContentCounts_ = true;
+    // Set by OpenAhead until the first open; the path and flags it was opened with.
+    bool openedAhead_ = false;
+    KString aheadPath_;
+    int aheadFlags_ = 0;
     KMoxAxisConvention axis_;
     KMoxLengthUnit unit_;
     TimeMode timeMode_ = 0;
