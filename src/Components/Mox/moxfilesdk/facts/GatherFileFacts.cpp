@@ -27,6 +27,41 @@ struct ImporterDeleter
 };
 using ImporterPtr = std::unique_ptr<KMoxImporter, ImporterDeleter>;
 
+// The importer owns the stream it reads; this one reads the caller's stream and refuses every
+// write, so gathering can never change what it was handed.
+class BorrowedReadOnlyStream final : public KMoxStream
+{
+public:
+    explicit BorrowedReadOnlyStream(KMoxStream& stream) : stream_(stream) {}
+
+    std::size_t Read(void* buffer, std::size_t size) override { return stream_.Read(buffer, size); }
+    std::size_t Write(const void*, std::size_t size) override
+    {
+        if (size > 0)
+            writeRefused_ = true;
+        return 0;
+    }
+    bool Seek(std::int64_t offset, KMoxSeekOrigin origin) override
+    {
+        return stream_.Seek(offset, origin);
+    }
+    std::int64_t Tell() override { return stream_.Tell(); }
+    bool HasError() const override { return writeRefused_ || stream_.HasError(); }
+    bool AtEnd() const override { return stream_.AtEnd(); }
+    std::int64_t Size() override { return stream_.Size(); }
+
+private:
+    KMoxStream& stream_;
+    bool writeRefused_ = false;
+};
+
+std::unique_ptr<KMoxStream> SourceStream(const FileFactsSource& source)
+{
+    if (source.stream)
+        return std::make_unique<BorrowedReadOnlyStream>(*source.stream);
+    return std::make_unique<KMoxMemoryStream>(std::span<const std::uint8_t>(*source.bytes));
+}
+
 void GatherHeader(FileFacts& facts, KMoxImporter& importer)
 {
     importer.QueryFileVersion(facts.version[0], facts.version[1], facts.version[2]);
@@ -122,11 +157,10 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     }
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
-    importer->SetReadOnly(source.readOnly);
-    const bool initialized =
-        source.bytes ? importer->InitializeFromStream(std::make_unique<KMoxMemoryStream>(
-                           std::span<const std::uint8_t>(*source.bytes)))
-                     : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
+    importer->SetReadOnly(source.readOnly || source.stream);
+    const bool initialized = source.bytes || source.stream
+                                 ? importer->InitializeFromStream(SourceStream(source))
+                                 : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
     if (!initialized)
     {
         facts.failureCode = importer->GetStatus().GetCode();
