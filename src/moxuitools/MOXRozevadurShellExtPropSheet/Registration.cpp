@@ -11,28 +11,6 @@
 
 namespace shellext
 {
-
-const PropertyList kPropertyLists[4] = {
-    {L"FullDetails",
-     L"prop:System.PropGroup.Description;System.Title;System.Subject;System.Keywords;"
-     L"System.Comment;System.PropGroup.Origin;System.Author;System.Document.RevisionNumber;"
-     L"System.ApplicationName;System.Document.DateCreated;System.PropGroup.Content;"
-     L"Corvanta.Mox.FileVersion;Corvanta.Mox.Format;Corvanta.Mox.UpAxis;Corvanta.Mox.Units;"
-     L"Corvanta.Mox.FrameRate;Corvanta.Mox.TakeCount;Corvanta.Mox.CurrentTake;"
-     L"System.PropGroup.FileSystem;System.ItemNameDisplay;System.ItemTypeText;"
-     L"System.ItemFolderPathDisplay;System.Size;System.DateCreated;System.DateModified;"
-     L"System.FileAttributes"},
-    {L"PreviewDetails",
-     L"prop:System.Title;System.Author;Corvanta.Mox.FileVersion;Corvanta.Mox.UpAxis;"
-     L"Corvanta.Mox.Units;Corvanta.Mox.FrameRate;Corvanta.Mox.TakeCount;"
-     L"Corvanta.Mox.CurrentTake;System.Document.DateCreated;System.Size;System.DateModified"},
-    // Version, units and frame rate come from every readable file, scene information or not.
-    {L"InfoTip",
-     L"prop:System.ItemTypeText;System.Title;Corvanta.Mox.FileVersion;Corvanta.Mox.Units;"
-     L"Corvanta.Mox.FrameRate;System.Size;System.DateModified"},
-    {L"PreviewTitle", L"prop:System.Title;System.ItemTypeText"},
-};
-
 namespace
 {
 
@@ -266,7 +244,11 @@ STDAPI DllUnregisterServer()
     wchar_t schemaPath[kPathCapacity];
     if (FAILED(hr = SchemaPath(modulePath, schemaPath)))
         return hr;
-    // A schema that was never registered, or whose file is gone, is as good as removed.
+    // A schema whose file is gone, or a property system that keeps no schemas (Wine's), leaves
+    // nothing to remove.
     hr = PSUnregisterPropertySchema(schemaPath);
-    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? S_OK : hr;
+    const bool nothingToRemove = hr == E_NOTIMPL ||
+                                 hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+                                 hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    return nothingToRemove ? S_OK : hr;
 }

@@ -20,7 +20,26 @@ struct PropertyList
     const wchar_t* valueName;
     const wchar_t* properties;
 };
-extern const PropertyList kPropertyLists[4];
+inline constexpr PropertyList kPropertyLists[] = {
+    {L"FullDetails",
+     L"prop:System.PropGroup.Description;System.Title;System.Subject;System.Keywords;"
+     L"System.Comment;System.PropGroup.Origin;System.Author;System.Document.RevisionNumber;"
+     L"System.ApplicationName;System.Document.DateCreated;System.PropGroup.Content;"
+     L"Corvanta.Mox.FileVersion;Corvanta.Mox.Format;Corvanta.Mox.UpAxis;Corvanta.Mox.Units;"
+     L"Corvanta.Mox.FrameRate;Corvanta.Mox.TakeCount;Corvanta.Mox.CurrentTake;"
+     L"System.PropGroup.FileSystem;System.ItemNameDisplay;System.ItemTypeText;"
+     L"System.ItemFolderPathDisplay;System.Size;System.DateCreated;System.DateModified;"
+     L"System.FileAttributes"},
+    {L"PreviewDetails",
+     L"prop:System.Title;System.Author;Corvanta.Mox.FileVersion;Corvanta.Mox.UpAxis;"
+     L"Corvanta.Mox.Units;Corvanta.Mox.FrameRate;Corvanta.Mox.TakeCount;"
+     L"Corvanta.Mox.CurrentTake;System.Document.DateCreated;System.Size;System.DateModified"},
+    // Version, units and frame rate come from every readable file, scene information or not.
+    {L"InfoTip",
+     L"prop:System.ItemTypeText;System.Title;Corvanta.Mox.FileVersion;Corvanta.Mox.Units;"
+     L"Corvanta.Mox.FrameRate;System.Size;System.DateModified"},
+    {L"PreviewTitle", L"prop:System.Title;System.ItemTypeText"},
+};
 
 // The key under HKEY_CLASSES_ROOT that carries the handler: the file type named by the
 // extension key's default value, or the extension key itself. baseKey holds 260 characters.

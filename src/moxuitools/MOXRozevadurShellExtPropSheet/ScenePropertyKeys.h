@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-#include <propkeydef.h>
 #include <wtypes.h>
+
+#include <propkeydef.h>
 
 namespace shellext
 {
