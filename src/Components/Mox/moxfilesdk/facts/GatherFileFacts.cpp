@@ -5,6 +5,7 @@
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KMoxTakeSummary.h"
+#include "core/KMoxThumbnail.h"
 #include "facts/InformationReport.h"
 #include "io/KMoxImporter.h"
 #include "platform/Platform.h"
@@ -97,6 +98,25 @@ void GatherScene(FileFacts& facts, KMoxImporter& importer)
     }
 }
 
+// The reader has already cut or zero-filled "ImageData" to the buffer's size, so the buffer
+// is always the whole picture.
+std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail)
+{
+    if (!thumbnail || thumbnail->GetSizeInBytes() == 0)
+        return std::nullopt;
+    const std::span<const std::uint8_t> image = thumbnail->GetImage();
+    SceneThumbnail picture;
+    picture.width = thumbnail->GetWidth();
+    picture.height = thumbnail->GetHeight();
+    picture.channels = thumbnail->GetBytesPerPixel();
+    if (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
+            static_cast<std::size_t>(picture.channels) !=
+        image.size())
+        return std::nullopt;
+    picture.pixels.assign(image.begin(), image.end());
+    return picture;
+}
+
 void GatherTakes(FileFacts& facts, KMoxImporter& importer)
 {
     facts.takeCount = importer.GetTakeCount();
@@ -116,10 +136,13 @@ void GatherTakes(FileFacts& facts, KMoxImporter& importer)
     if (!current.IsEmpty())
         facts.currentTake = FileTextAsUtf8(current);
     if (const KMoxDocumentInfo* info = importer.GetSceneInfo())
+    {
         facts.sceneInfo =
             FileFactsSceneInfo{FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
                                FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
                                FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
+        facts.thumbnail = PictureOf(info->GetThumbnail());
+    }
 }
 // The page's binary test on the first bytes of the file the importer holds open (or of the
 // bytes it was given; an importer that reads by path has its file tested by path). Every read
