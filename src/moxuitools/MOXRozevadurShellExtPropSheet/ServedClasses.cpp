@@ -3,6 +3,7 @@
 #include "FilePropSheetExt.h"
 #include "Registration.h"
 #include "ScenePropertyHandler.h"
+#include "SceneThumbnailHandler.h"
 #include "ShellExtModule.h"
 
 #include <new>
@@ -33,6 +34,10 @@ const ServedClass kClasses[] = {
      {HKEY_LOCAL_MACHINE,
       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\%ls", false,
       nullptr}},
+    {&kThumbnailHandlerClassId,
+     L"MOX Scene Thumbnail Handler",
+     CreateObject<SceneThumbnailHandler>,
+     {HKEY_CLASSES_ROOT, L"%ls\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}", true, nullptr}},
 };
 
 } // namespace

@@ -92,7 +92,9 @@ struct HandlerClass
 };
 const HandlerClass kHandlerClasses[] = {
     {"property handler", &kPropertyHandlerClassId, L"MOX Scene Property Handler"},
+    {"thumbnail handler", &kThumbnailHandlerClassId, L"MOX Scene Thumbnail Handler"},
 };
+constexpr wchar_t kThumbnailHook[] = L"\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}";
 
 TEST_F(Registration, HandlerClassesPropertyListsAndHooksComeAndGo)
 {
@@ -124,6 +126,9 @@ TEST_F(Registration, HandlerClassesPropertyListsAndHooksComeAndGo)
         }
         EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kPropertyHandlersKey, nullptr),
                   ClassIdText(kPropertyHandlerClassId));
+        const std::wstring thumbnailHook = std::wstring(setup.handlerBase) + kThumbnailHook;
+        EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, thumbnailHook, nullptr),
+                  ClassIdText(kThumbnailHandlerClassId));
         for (const PropertyList& list : kPropertyLists)
             EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, setup.handlerBase, list.valueName),
                       list.properties);
@@ -138,6 +143,7 @@ TEST_F(Registration, HandlerClassesPropertyListsAndHooksComeAndGo)
         for (const HandlerClass& handler : kHandlerClasses)
             EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + ClassIdText(*handler.id)));
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kPropertyHandlersKey));
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, thumbnailHook));
         for (const PropertyList& list : kPropertyLists)
             EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, setup.handlerBase, list.valueName))
                 << Narrow(list.valueName);
@@ -151,8 +157,11 @@ TEST_F(Registration, RemovalLeavesWhatAnotherProgramPutInPlaceSince)
     const std::wstring otherClass = L"{00000000-1111-2222-3333-444444444444}";
     WriteText(HKEY_LOCAL_MACHINE, kPropertyHandlersKey, nullptr, otherClass);
     WriteText(HKEY_CLASSES_ROOT, kTestProgId, L"InfoTip", L"prop:System.Size");
+    const std::wstring thumbnailHook = std::wstring(kTestProgId) + kThumbnailHook;
+    WriteText(HKEY_CLASSES_ROOT, thumbnailHook, nullptr, otherClass);
     EXPECT_EQ(Dll().unregisterServer(), S_OK);
     EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kPropertyHandlersKey, nullptr), otherClass);
+    EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, thumbnailHook, nullptr), otherClass);
     EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, kTestProgId, L"InfoTip"), L"prop:System.Size");
     EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, kTestProgId, L"FullDetails"));
 }
