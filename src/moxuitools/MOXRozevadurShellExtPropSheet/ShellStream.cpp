@@ -33,7 +33,8 @@ bool ShellStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
         if (base < 0)
             return false;
     }
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base))
+    if (offset == INT64_MIN || (offset < 0 && -offset > base) ||
+        (offset > 0 && offset > INT64_MAX - base))
         return false;
     position_ = static_cast<std::uint64_t>(base + offset);
     atEnd_ = false;
