@@ -148,7 +148,11 @@ bool WriteWithBulkObjects(std::span<const std::uint8_t> scene, std::uint64_t bul
     if (insertAt == 0 || scene.size() + delta > 0xFFFFFFFFu)
         return false;
     std::vector<std::uint8_t> moved(scene.begin(), scene.end());
-    if (MoveOffsets(scene, moved, kFileHeaderSize, scene.size(), insertAt, delta) != scene.size())
+    // A footer may follow the top-level null record: it holds no offsets, and the bulk, a whole
+    // number of 64 KB, keeps its alignment padding as it is.
+    const std::size_t recordsEnd =
+        MoveOffsets(scene, moved, kFileHeaderSize, scene.size(), insertAt, delta);
+    if (recordsEnd == 0 || recordsEnd > scene.size())
         return false;
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

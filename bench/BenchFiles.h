@@ -21,9 +21,9 @@ const std::filesystem::path& TempDir();
 // a whole number of 64 KB: every byte behind the bulk then keeps its place within pages and read
 // buffers, so that a reader which skips the bulk fills its buffers alike in a small and a large
 // file. The scene must be a little-endian binary file of a version with 32-bit record offsets
-// that ends with its top-level null record. The array contents are left as holes of the file, so
-// even a 1 GB file is written in moments. False when the scene does not fit that description or
-// the result would pass 4 GB.
+// whose top-level records end with a null record (a footer may follow). The array contents are left
+// as holes of the file, so even a 1 GB file is written in moments. False when the scene does not
+// fit that description or the result would pass 4 GB.
 bool WriteWithBulkObjects(std::span<const std::uint8_t> scene, std::uint64_t bulkBytes,
                           const std::filesystem::path& path);
 

@@ -14,11 +14,15 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -232,6 +236,102 @@ void WriteTakes(KMoxFile& f, const char* current, const std::vector<Take>& takes
           });
 }
 
+// The picture a scene carries of itself: rows top to bottom, each pixel R, G, B (and A).
+struct Picture
+{
+    std::int32_t sizeCode; // 64, 128, or -1 for a custom width x height
+    int width;
+    int height;
+    bool alpha;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::uint8_t Byte(double value)
+{
+    return static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0) + 0.5);
+}
+
+Picture MakePicture(std::int32_t sizeCode, int width, int height, bool alpha,
+                    const std::function<std::array<double, 4>(double, double)>& colourAt)
+{
+    Picture picture{sizeCode, width, height, alpha, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // Pixel centres in 0..1 across the picture.
+            const std::array<double, 4> c = colourAt((x + 0.5) / width, (y + 0.5) / height);
+            for (int i = 0; i < (alpha ? 4 : 3); ++i)
+                picture.pixels.push_back(Byte(c[static_cast<std::size_t>(i)]));
+        }
+    return picture;
+}
+
+// A wooden crate in front of a sky that fades from blue to white.
+Picture CratePicture()
+{
+    return MakePicture(64, 64, 64, false,
+                       [](double x, double y) -> std::array<double, 4>
+                       {
+                           const bool crate = x > 0.2 && x < 0.8 && y > 0.3 && y < 0.9;
+                           if (!crate)
+                               return {90 + 150 * y, 150 + 90 * y, 235, 255};
+                           const bool frame = x < 0.27 || x > 0.73 || y < 0.37 || y > 0.83 ||
+                                              std::abs((x - 0.2) - (y - 0.3)) < 0.05;
+                           const double grain = 12 * std::sin(y * 90);
+                           return frame ? std::array<double, 4>{120 + grain, 72, 30, 255}
+                                        : std::array<double, 4>{190 + grain, 135, 70, 255};
+                       });
+}
+
+// A crane's hook block on a clear background: a disc with a soft edge, transparent around it.
+Picture HookPicture()
+{
+    return MakePicture(128, 128, 128, true,
+                       [](double x, double y) -> std::array<double, 4>
+                       {
+                           const double d = std::hypot(x - 0.5, y - 0.55);
+                           const double edge = std::clamp((0.38 - d) * 128, 0.0, 1.0);
+                           const bool cable = std::abs(x - 0.5) < 0.02 && y < 0.2;
+                           if (cable)
+                               return {60, 60, 60, 255};
+                           const double shade = 1.0 - 0.9 * d;
+                           return {250 * shade, 190 * shade, 20, 255 * edge};
+                       });
+}
+
+// A harbour lamp glowing at night, in a custom size small enough for an ASCII file's raw
+// value.
+Picture LampPicture()
+{
+    return MakePicture(-1, 32, 24, false,
+                       [](double x, double y) -> std::array<double, 4>
+                       {
+                           const double glow = std::exp(-18 * std::hypot(x - 0.5, y - 0.35));
+                           const bool post = std::abs(x - 0.5) < 0.04 && y > 0.45;
+                           if (post)
+                               return {50, 50, 60, 255};
+                           return {20 + 235 * glow, 30 + 200 * glow, 70 + 60 * glow, 255};
+                       });
+}
+
+void WriteThumbnail(KMoxFile& f, const Picture& picture)
+{
+    Block(f, "Thumbnail",
+          [&](KMoxFile& t)
+          {
+              t.WriteIntField("Version", 100);
+              t.WriteIntField("Format", picture.alpha ? 1 : 0);
+              t.WriteIntField("Size", picture.sizeCode);
+              t.WriteIntField("ImageEncoding", 0);
+              t.WriteRawField("ImageData", picture.pixels.data(),
+                              static_cast<std::int64_t>(picture.pixels.size()));
+              if (picture.sizeCode == -1)
+                  WriteProperties(t, true,
+                                  {{"CustomWidth", "int", "Integer", {picture.width}},
+                                   {"CustomHeight", "int", "Integer", {picture.height}}});
+          });
+}
+
 struct SceneInfo
 {
     const char* title;
@@ -240,6 +340,7 @@ struct SceneInfo
     const char* keywords;
     const char* revision;
     const char* comment;
+    std::optional<Picture> picture;
 };
 
 void WriteSceneInfo(KMoxFile& f, const SceneInfo& info)
@@ -250,6 +351,8 @@ void WriteSceneInfo(KMoxFile& f, const SceneInfo& info)
     f.BeginBlockWrite();
     f.WriteStringField("Type", "UserData");
     f.WriteIntField("Version", 100);
+    if (info.picture)
+        WriteThumbnail(f, *info.picture);
     Block(f, "MetaData",
           [&](KMoxFile& m)
           {
@@ -354,9 +457,13 @@ bool CheckWritten(const std::string& path, int version, Failure& failure)
 
 bool MakeV7Binary(const std::string& path, Failure& failure)
 {
-    const SceneInfo info{
-        "Warehouse crate",        "Example scene", "MOX tools team", "crate warehouse example", "3",
-        "binary version 7 sample"};
+    const SceneInfo info{"Warehouse crate",
+                         "Example scene",
+                         "MOX tools team",
+                         "crate warehouse example",
+                         "3",
+                         "binary version 7 sample",
+                         CratePicture()};
     return WriteFile(
         path, 7100, true, nullptr, [&](KMoxFile& h) { WriteSceneInfo(h, info); },
         [&](KMoxFile& f)
@@ -382,8 +489,8 @@ bool MakeV7Binary(const std::string& path, Failure& failure)
 bool MakeV7Ascii(const std::string& path, Failure& failure)
 {
     const SceneInfo info{
-        "Harbour lamp",          "Example scene", "MOX tools team", "lamp harbour example", "1",
-        "ASCII version 7 sample"};
+        "Harbour lamp",           "Example scene", "MOX tools team", "lamp harbour example", "1",
+        "ASCII version 7 sample", LampPicture()};
     const PluginWriter plugin;
     return WriteFile(
         path, 7100, false, &plugin, [&](KMoxFile& h) { WriteSceneInfo(h, info); },
@@ -410,7 +517,8 @@ bool MakeV6Summary(const std::string& path, Failure& failure)
                          "MOX tools team",
                          "crane yard example",
                          "7",
-                         "version 6 sample with summary"};
+                         "version 6 sample with summary",
+                         HookPicture()};
     const std::vector<Take> takes{{"Lift", "crane lifts the load", 0, 3 * kSecond},
                                   {"Drop", "", 0, 2 * kSecond}};
     return WriteFile(

@@ -3,26 +3,23 @@
 // input means: the report of OUT is the report of IN apart from how it was written.
 
 #include "ToolArguments.h"
+#include "ToolDestination.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
-#include "core/KMoxPath.h"
 #include "io/KMoxObjectManager.h"
-#include "platform/Platform.h"
 #include "readers/KMoxPropertyBlock.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <memory>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -378,9 +375,9 @@ void CopyValues(KMoxFile& in, KMoxFile& out, std::string_view name, LevelKind ki
 {
     blobEntry = false;
     const int count = in.ValueCount();
-    const bool entry = (kind == LevelKind::PropertyBlock ||
-                        kind == LevelKind::PropertyBlockWithoutLabels) &&
-                       name == (rules.dialect == PropertyBlockDialect::Version7 ? "P" : "Property");
+    const bool entry =
+        (kind == LevelKind::PropertyBlock || kind == LevelKind::PropertyBlockWithoutLabels) &&
+        name == (rules.dialect == PropertyBlockDialect::Version7 ? "P" : "Property");
     if (!rules.asciiIn || !entry)
     {
         // An ASCII blob's bytes are base64 text; binary files keep them as raw values.
@@ -431,8 +428,8 @@ bool MoveGlobalSettingsUp(KMoxFile& in, KMoxFile& out, int objectsField, const C
             failure.text = "the block of field Objects cannot be read";
             return false;
         }
-        const bool ok = CopyLevel(in, out, {}, rules, LevelKind::Plain, failure, false,
-                                  "GlobalSettings");
+        const bool ok =
+            CopyLevel(in, out, {}, rules, LevelKind::Plain, failure, false, "GlobalSettings");
         in.LeaveBlock();
         if (!ok)
             return false;
@@ -475,10 +472,11 @@ bool CopyLevel(KMoxFile& in, KMoxFile& out, std::span<const std::string_view> sk
                 }
                 out.BeginBlockWrite();
                 constexpr std::string_view kMoved[] = {"GlobalSettings"};
-                const bool ok = CopyLevel(
-                    in, out, objectsToMigrate ? std::span<const std::string_view>(kMoved)
-                                              : std::span<const std::string_view>(),
-                    rules, ChildKind(name.View(), blobEntry), failure);
+                const bool ok =
+                    CopyLevel(in, out,
+                              objectsToMigrate ? std::span<const std::string_view>(kMoved)
+                                               : std::span<const std::string_view>(),
+                              rules, ChildKind(name.View(), blobEntry), failure);
                 in.LeaveBlock();
                 if (!ok)
                     return false;
@@ -554,17 +552,6 @@ public:
     }
     std::vector<Node> extras;
 };
-
-std::string TemporaryPathIn(const std::string& folder, const std::string& name)
-{
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/' && path.back() != platform::PathSeparator())
-        path += platform::PathSeparator();
-    return path + name + suffix;
-}
 
 int Fail(const std::string& message)
 {
@@ -654,84 +641,13 @@ int VersionToWrite(int inVersion, int asked, std::string& note)
     return chosen;
 }
 
-// Where the converted file goes. A regular file is replaced through a temporary file beside it;
-// standard output, devices and pipes are written to directly from a finished temporary file
-// kept with the user's other temporary files.
-struct Destination
-{
-    std::string target;    // the path the result ends up at (links followed)
-    bool direct = false;   // copied into target (or standard output) rather than renamed
-    bool toStdout = false;
-    bool replaces = false; // an existing regular file is replaced
-    std::string temporary;
-};
-
-// Empty text when OUT can be written.
-std::string PlanDestination(const Options& options, Destination& where)
-{
-    if (options.out == "-")
-    {
-        where.direct = where.toStdout = true;
-        where.temporary = TemporaryPathIn(platform::TemporaryFolder(), "moxconvert");
-        return {};
-    }
-    where.target = platform::FollowLinks(options.out);
-    const platform::FileStat stat = platform::StatFile(where.target);
-    if (stat.isDirectory)
-        return platform::ErrorText(EISDIR);
-    if (stat.exists && options.noClobber)
-        return platform::ErrorText(EEXIST);
-    if (stat.exists && !stat.isRegular)
-    {
-        where.direct = true;
-        where.temporary = TemporaryPathIn(platform::TemporaryFolder(), "moxconvert");
-        return {};
-    }
-    where.replaces = stat.exists;
-    const KMoxPathParts parts = SplitPath(where.target);
-    where.temporary = TemporaryPathIn(std::string(parts.folder), std::string(parts.name));
-    return {};
-}
-
-// Copies the finished temporary file to standard output or into the device or pipe.
-std::string WriteDirect(const Destination& where)
-{
-    std::string reason;
-    platform::FilePtr from = platform::OpenFileForReading(where.temporary, reason);
-    if (!from)
-        return reason;
-    platform::FilePtr to;
-    if (!where.toStdout)
-    {
-        to = platform::OpenFile(where.target, "wb");
-        if (!to)
-            return platform::ErrorText(errno);
-    }
-    char chunk[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, from.get())) > 0)
-    {
-        if (where.toStdout)
-        {
-            if (!moxtools::Write(std::string_view(chunk, n)))
-                return {}; // reported when standard output is closed
-        }
-        else if (std::fwrite(chunk, 1, n, to.get()) != n)
-            return platform::ErrorText(errno);
-    }
-    if (std::ferror(from.get()))
-        return platform::ErrorText(EIO);
-    if (to && std::fflush(to.get()) != 0)
-        return platform::ErrorText(errno);
-    return {};
-}
-
 // Writes IN's content to path; false with the reason in failure.
 bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int version,
              bool moveGlobalSettingsUp, const std::string& path, Failure& failure)
 {
-    const bool binary = options.encoding == Encoding::AsInput ? in.IsBinary()
-                                                              : options.encoding == Encoding::Binary;
+    const bool binary = options.encoding == Encoding::AsInput
+                            ? in.IsBinary()
+                            : options.encoding == Encoding::Binary;
     KMoxHeaderInfo written = header;
     written.fileVersionToWrite = version;
     const Writer writer(!header.customWriter);
@@ -820,53 +736,36 @@ int main(int argc, char** argv)
 
     std::string note;
     const int versionOut = VersionToWrite(in.FileVersion(), options.version, note);
-    const bool moveGlobalSettingsUp = in.FileVersion() / 1000 == 7 && in.FileVersion() < 7100 &&
-                                      versionOut >= 7100;
+    const bool moveGlobalSettingsUp =
+        in.FileVersion() / 1000 == 7 && in.FileVersion() < 7100 && versionOut >= 7100;
     if (!note.empty())
         std::fprintf(stderr, "moxconvert: %s: %s\n", options.in.c_str(), note.c_str());
 
-    Destination where;
-    if (const std::string problem = PlanDestination(options, where); !problem.empty())
+    moxtools::Destination where;
+    if (const std::string problem =
+            moxtools::PlanDestination(options.out, options.noClobber, "moxconvert", where);
+        !problem.empty())
         return Fail("cannot write " + options.out + ": " + problem);
     std::string reason;
-    if (!platform::CreateNewFile(where.temporary, reason))
-        return Fail("cannot write " + (where.toStdout ? std::string("standard output") : options.out) +
-                    ": " + reason);
-    platform::GuardTemporaryFile(where.temporary);
+    if (!moxtools::CreateTemporary(where, reason))
+        return Fail("cannot write " +
+                    (where.toStdout ? std::string("standard output") : options.out) + ": " +
+                    reason);
 
     Failure failure;
-    bool ok = Convert(in, header, options, versionOut, moveGlobalSettingsUp, where.temporary,
-                      failure);
+    bool ok =
+        Convert(in, header, options, versionOut, moveGlobalSettingsUp, where.temporary, failure);
     in.Close();
 
-    if (ok && where.direct)
+    if (ok)
     {
-        const std::string problem = WriteDirect(where);
-        if (!problem.empty())
+        if (const std::string problem = moxtools::CompleteDestination(where); !problem.empty())
         {
             ok = false;
             failure.text = "cannot write " + options.out + ": " + problem;
         }
     }
-    else if (ok)
-    {
-        if (where.replaces)
-            platform::CopyPermissions(where.target, where.temporary);
-        const platform::ReplaceOutcome outcome =
-            platform::ReplaceFile(where.temporary, where.target);
-        if (outcome != platform::ReplaceOutcome::Replaced)
-        {
-            ok = false;
-            failure.text = "cannot write " + options.out +
-                           ": the finished file cannot be moved into place" +
-                           (outcome == platform::ReplaceOutcome::OldFileAside
-                                ? "; the old file is now " + where.target + ".replaced"
-                                : "");
-        }
-    }
-    if (!ok || where.direct)
-        platform::RemoveFile(where.temporary);
-    platform::ReleaseTemporaryFile();
+    moxtools::ReleaseTemporary(where, ok);
     const bool written = moxtools::FinishOutput("moxconvert");
     if (!ok)
         return Fail(failure.text);

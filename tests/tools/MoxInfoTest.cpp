@@ -252,7 +252,7 @@ TEST_F(MoxInfo, JsonGivesOneParsableObjectPerFileWithTheReportsFacts)
     const char* members[] = {"path",   "ok",          "error",        "version",
                              "format", "creator",     "customWriter", "creationTime",
                              "axis",   "unit",        "timeMode",     "content",
-                             "takes",  "currentTake", "sceneInfo"};
+                             "takes",  "currentTake", "sceneInfo",    "thumbnail"};
     for (const nlohmann::json& line : lines)
     {
         for (const char* member : members)

@@ -1,15 +1,12 @@
 #include "ClassFactory.h"
 
 #include "ComSupport.h"
-#include "FilePropSheetExt.h"
 #include "ShellExtModule.h"
-
-#include <new>
 
 namespace shellext
 {
 
-ClassFactory::ClassFactory() noexcept
+ClassFactory::ClassFactory(CreateFunction create) noexcept : create_(create)
 {
     LockModule();
 }
@@ -47,12 +44,7 @@ STDMETHODIMP ClassFactory::CreateInstance(IUnknown* outer, REFIID id, void** res
     *result = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    auto* extension = new (std::nothrow) FilePropSheetExt();
-    if (!extension)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = extension->QueryInterface(id, result);
-    extension->Release();
-    return hr;
+    return create_(id, result);
 }
 
 STDMETHODIMP ClassFactory::LockServer(BOOL lock) noexcept

@@ -1,5 +1,6 @@
 #pragma once
-// The class factory of the module's one class, FilePropSheetExt.
+// The class factory of any of the module's classes: it creates objects through the creation
+// function of the class's entry in ServedClasses.
 
 #include <windows.h>
 
@@ -11,8 +12,10 @@ namespace shellext
 class ClassFactory final : public IClassFactory
 {
 public:
+    using CreateFunction = HRESULT (*)(REFIID id, void** result) noexcept;
+
     // Starts with one reference and holds one module lock for its whole life.
-    ClassFactory() noexcept;
+    explicit ClassFactory(CreateFunction create) noexcept;
     ClassFactory(const ClassFactory&) = delete;
     ClassFactory& operator=(const ClassFactory&) = delete;
 
@@ -25,6 +28,7 @@ public:
 private:
     ~ClassFactory();
 
+    CreateFunction create_;
     volatile LONG references_ = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "ShellExtModule.h"
 
 #include "ClassFactory.h"
+#include "ServedClasses.h"
 
 #include <new>
 
@@ -49,9 +50,10 @@ STDAPI DllGetClassObject(REFCLSID classId, REFIID interfaceId, LPVOID* result)
     if (!result)
         return E_POINTER;
     *result = nullptr;
-    if (!IsEqualCLSID(classId, shellext::kHandlerClassId))
+    const shellext::ServedClass* served = shellext::FindServedClass(classId);
+    if (!served)
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) shellext::ClassFactory();
+    auto* factory = new (std::nothrow) shellext::ClassFactory(served->create);
     if (!factory)
         return E_OUTOFMEMORY;
     const HRESULT hr = factory->QueryInterface(interfaceId, result);

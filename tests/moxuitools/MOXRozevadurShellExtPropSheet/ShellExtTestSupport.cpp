@@ -160,8 +160,13 @@ std::wstring DllPath()
 
 std::wstring ClassIdText()
 {
+    return ClassIdText(kHandlerClassId);
+}
+
+std::wstring ClassIdText(const CLSID& id)
+{
     wchar_t text[64];
-    StringFromGUID2(kHandlerClassId, text, 64);
+    StringFromGUID2(id, text, 64);
     return text;
 }
 
@@ -217,7 +222,9 @@ void DeleteTree(HKEY root, const std::wstring& key)
 
 void ResetClassesRoot()
 {
-    DeleteTree(HKEY_CLASSES_ROOT, L"CLSID\\" + ClassIdText());
+    for (const CLSID* id : {&kHandlerClassId, &kPropertyHandlerClassId, &kThumbnailHandlerClassId})
+        DeleteTree(HKEY_CLASSES_ROOT, L"CLSID\\" + ClassIdText(*id));
+    DeleteTree(HKEY_LOCAL_MACHINE, kPropertyHandlersKey);
     DeleteTree(HKEY_CLASSES_ROOT, L".mox");
     DeleteTree(HKEY_CLASSES_ROOT, kTestProgId);
 }
@@ -274,6 +281,11 @@ std::string ReadFileBytes(const std::wstring& path)
 std::wstring FixturePath(const std::wstring& name)
 {
     return ToBackslashes(Widen(MOX_TEST_FIXTURE_DIR)) + L"\\" + name;
+}
+
+std::wstring ExamplePath(const std::wstring& name)
+{
+    return ToBackslashes(Widen(MOX_EXAMPLES_DIR)) + L"\\" + name;
 }
 
 std::wstring SampleCopy(const std::wstring& sample)

@@ -29,7 +29,9 @@ struct ShellExtDll
 // Loaded once for the whole process and never unloaded.
 const ShellExtDll& Dll();
 std::wstring DllPath();
+// The registry form of a class id; the property-sheet handler's by default.
 std::wstring ClassIdText();
+std::wstring ClassIdText(const CLSID& id);
 
 // The fixed parts of the registration.
 inline constexpr wchar_t kTestProgId[] = L"MoxTest.SceneFile";
@@ -42,7 +44,9 @@ void WriteValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD t
 void WriteText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text,
                DWORD type = REG_SZ);
 void DeleteTree(HKEY root, const std::wstring& key);
-// Removes every trace of the handler and of the test file type from HKEY_CLASSES_ROOT.
+inline constexpr wchar_t kPropertyHandlersKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\.mox";
+// Removes every trace of the handlers and of the test file type from the registry.
 void ResetClassesRoot();
 
 // Runs a program and waits for it; its exit code, or ~0u when it could not start.
@@ -52,6 +56,8 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 std::string ReadFileBytes(const std::wstring& path);
 std::wstring FixturePath(const std::wstring& name);
+// A sample of the repository's examples folder.
+std::wstring ExamplePath(const std::wstring& name);
 // A fresh copy of the sample NAME.mox: reading a version 5 or 6 file may add a summary
 // section to it, and the samples in the repository stay as they are.
 std::wstring SampleCopy(const std::wstring& sample);

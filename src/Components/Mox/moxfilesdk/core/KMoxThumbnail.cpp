@@ -42,6 +42,7 @@ bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
 {
     buffer_.reset();
     bufferSize_ = 0;
+    width_ = height_ = 0;
     size_ = sizeCode;
 
     std::uint64_t width = 0;
@@ -52,7 +53,7 @@ bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
     {
         const std::int32_t w = CustomWidth.GetOr(std::int32_t{0});
         const std::int32_t h = CustomHeight.GetOr(std::int32_t{0});
-        if (w <= 0 || h <= 0)
+        if (w <= 0 || h <= 0 || w > MaxCustomSide || h > MaxCustomSide)
             return true;
         width = static_cast<std::uint64_t>(w);
         height = static_cast<std::uint64_t>(h);
@@ -60,8 +61,7 @@ bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
     else
         return true;
 
-    // Both factors are below 2^31, so the product of all three fits in 64 bits.
-    const std::uint64_t bytesPerPixel = dataFormat_ == RGB ? 3 : 4;
+    const auto bytesPerPixel = static_cast<std::uint64_t>(GetBytesPerPixel());
     const std::uint64_t bytes = width * height * bytesPerPixel;
     if (bytes > MaxBufferSize)
         return true;
@@ -71,6 +71,8 @@ bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
     std::memset(block, 0, static_cast<std::size_t>(bytes));
     buffer_.reset(block);
     bufferSize_ = static_cast<std::size_t>(bytes);
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
     return true;
 }
 
@@ -96,6 +98,8 @@ bool KMoxThumbnail::Copy(const KMoxObject& source)
     size_ = other->size_;
     buffer_.reset();
     bufferSize_ = 0;
+    width_ = other->width_;
+    height_ = other->height_;
     if (other->bufferSize_ > 0)
     {
         auto* block = static_cast<std::uint8_t*>(MoxAlloc(other->bufferSize_));

@@ -25,8 +25,9 @@ public:
     static constexpr std::int32_t Size64x64 = 64;
     static constexpr std::int32_t Size128x128 = 128;
     static constexpr std::int32_t CustomSize = -1; // "CustomWidth" x "CustomHeight"
-    // A custom size beyond this many bytes gets no buffer: it cannot be a thumbnail, and the
-    // properties may come from a file.
+    // A custom side beyond this, or a custom size beyond this many bytes, gets no buffer: it
+    // cannot be a thumbnail, and the properties may come from a file.
+    static constexpr std::int32_t MaxCustomSide = 4096;
     static constexpr std::size_t MaxBufferSize = std::size_t{64} << 20;
 
     explicit KMoxThumbnail(std::string_view name = {});
@@ -43,9 +44,15 @@ public:
 
     std::int32_t GetSize() const noexcept { return size_; }
     // Frees the old buffer and allocates one of bytes-per-pixel x pixel count zero bytes for
-    // 64, 128 or a custom size; any other code (or a custom size that is not positive or too
-    // large) leaves no buffer. False when a buffer was wanted and could not be had.
+    // 64, 128 or a custom size (the custom properties as they are now); any other code (or a
+    // custom size that is not positive or too large) leaves no buffer. False when a buffer was
+    // wanted and could not be had.
     bool SetSize(std::int32_t sizeCode);
+    // The picture's sides as the buffer was sized; 0 without a buffer. Rows run top to bottom,
+    // each pixel R, G, B (and A).
+    int GetWidth() const noexcept { return bufferSize_ ? width_ : 0; }
+    int GetHeight() const noexcept { return bufferSize_ ? height_ : 0; }
+    int GetBytesPerPixel() const noexcept { return dataFormat_ == RGB ? 3 : 4; }
 
     std::size_t GetSizeInBytes() const noexcept { return bufferSize_; }
     std::span<std::uint8_t> GetImage() noexcept { return {buffer_.get(), bufferSize_}; }
@@ -66,6 +73,8 @@ private:
 
     std::int32_t dataFormat_ = RGB;
     std::int32_t size_ = NotSet;
+    int width_ = 0;
+    int height_ = 0;
     std::unique_ptr<std::uint8_t, Free> buffer_;
     std::size_t bufferSize_ = 0;
 };

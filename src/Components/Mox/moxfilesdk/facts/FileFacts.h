@@ -9,6 +9,7 @@
 #include "core/KString.h"
 #include "core/KTime.h"
 #include "core/TimeMode.h"
+#include "facts/SceneThumbnail.h"
 
 #include <optional>
 #include <vector>
@@ -63,6 +64,10 @@ struct FileFacts
     std::vector<std::optional<FileFactsTake>> takes;
     std::optional<KString> currentTake; // none when the file names no current take
     std::optional<FileFactsSceneInfo> sceneInfo;
+    // The scene information's picture, read with the header; none when the file has none or
+    // its size is not one a picture can have. "ImageData" shorter than the size is completed
+    // with zero bytes.
+    std::optional<SceneThumbnail> thumbnail;
 };
 
 } // namespace moxsdk_2012_0

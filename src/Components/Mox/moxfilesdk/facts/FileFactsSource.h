@@ -1,6 +1,9 @@
 #pragma once
 // Where a file's facts come from. The property page names a path only; the tools read
-// read-only, and read standard input or a pipe from memory.
+// read-only, and read standard input or a pipe from memory; the shell's property and thumbnail
+// handlers are handed a stream and never learn the path.
+
+#include "container/KMoxStream.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +22,10 @@ struct FileFactsSource
     // Tell binary from ASCII by the page's test on the file's first bytes as they are read for
     // the facts anyway, instead of by the caller's test: no second open of the file.
     bool detectFormat = false;
+    // A stream of the caller's that stays the caller's and is only ever read, never written;
+    // utf8Path then only names it. Take files beside the scene are not looked for, since a
+    // stream has no folder.
+    KMoxStream* stream = nullptr;
 };
 
 } // namespace moxsdk_2012_0

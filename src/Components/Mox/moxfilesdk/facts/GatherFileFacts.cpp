@@ -5,6 +5,7 @@
 #include "core/KMoxDocumentInfo.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KMoxTakeSummary.h"
+#include "core/KMoxThumbnail.h"
 #include "facts/InformationReport.h"
 #include "io/KMoxImporter.h"
 #include "platform/Platform.h"
@@ -26,6 +27,41 @@ struct ImporterDeleter
     }
 };
 using ImporterPtr = std::unique_ptr<KMoxImporter, ImporterDeleter>;
+
+// The importer owns the stream it reads; this one reads the caller's stream and refuses every
+// write, so gathering can never change what it was handed.
+class BorrowedReadOnlyStream final : public KMoxStream
+{
+public:
+    explicit BorrowedReadOnlyStream(KMoxStream& stream) : stream_(stream) {}
+
+    std::size_t Read(void* buffer, std::size_t size) override { return stream_.Read(buffer, size); }
+    std::size_t Write(const void*, std::size_t size) override
+    {
+        if (size > 0)
+            writeRefused_ = true;
+        return 0;
+    }
+    bool Seek(std::int64_t offset, KMoxSeekOrigin origin) override
+    {
+        return stream_.Seek(offset, origin);
+    }
+    std::int64_t Tell() override { return stream_.Tell(); }
+    bool HasError() const override { return writeRefused_ || stream_.HasError(); }
+    bool AtEnd() const override { return stream_.AtEnd(); }
+    std::int64_t Size() override { return stream_.Size(); }
+
+private:
+    KMoxStream& stream_;
+    bool writeRefused_ = false;
+};
+
+std::unique_ptr<KMoxStream> SourceStream(const FileFactsSource& source)
+{
+    if (source.stream)
+        return std::make_unique<BorrowedReadOnlyStream>(*source.stream);
+    return std::make_unique<KMoxMemoryStream>(std::span<const std::uint8_t>(*source.bytes));
+}
 
 void GatherHeader(FileFacts& facts, KMoxImporter& importer)
 {
@@ -62,6 +98,25 @@ void GatherScene(FileFacts& facts, KMoxImporter& importer)
     }
 }
 
+// The reader has already cut or zero-filled "ImageData" to the buffer's size, so the buffer
+// is always the whole picture.
+std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail)
+{
+    if (!thumbnail || thumbnail->GetSizeInBytes() == 0)
+        return std::nullopt;
+    const std::span<const std::uint8_t> image = thumbnail->GetImage();
+    SceneThumbnail picture;
+    picture.width = thumbnail->GetWidth();
+    picture.height = thumbnail->GetHeight();
+    picture.channels = thumbnail->GetBytesPerPixel();
+    if (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
+            static_cast<std::size_t>(picture.channels) !=
+        image.size())
+        return std::nullopt;
+    picture.pixels.assign(image.begin(), image.end());
+    return picture;
+}
+
 void GatherTakes(FileFacts& facts, KMoxImporter& importer)
 {
     facts.takeCount = importer.GetTakeCount();
@@ -81,10 +136,13 @@ void GatherTakes(FileFacts& facts, KMoxImporter& importer)
     if (!current.IsEmpty())
         facts.currentTake = FileTextAsUtf8(current);
     if (const KMoxDocumentInfo* info = importer.GetSceneInfo())
+    {
         facts.sceneInfo =
             FileFactsSceneInfo{FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
                                FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
                                FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
+        facts.thumbnail = PictureOf(info->GetThumbnail());
+    }
 }
 // The page's binary test on the first bytes of the file the importer holds open (or of the
 // bytes it was given; an importer that reads by path has its file tested by path). Every read
@@ -122,11 +180,10 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     }
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
-    importer->SetReadOnly(source.readOnly);
-    const bool initialized =
-        source.bytes ? importer->InitializeFromStream(std::make_unique<KMoxMemoryStream>(
-                           std::span<const std::uint8_t>(*source.bytes)))
-                     : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
+    importer->SetReadOnly(source.readOnly || source.stream);
+    const bool initialized = source.bytes || source.stream
+                                 ? importer->InitializeFromStream(SourceStream(source))
+                                 : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
     if (!initialized)
     {
         facts.failureCode = importer->GetStatus().GetCode();

@@ -273,6 +273,20 @@ void TakeMembers(JsonLine& json, const FileFacts& facts)
     json.EndObject();
 }
 
+void ThumbnailMember(JsonLine& json, const FileFacts& facts)
+{
+    if (!facts.thumbnail)
+    {
+        json.Key("thumbnail").Null();
+        return;
+    }
+    json.Key("thumbnail").BeginObject();
+    json.Key("width").Integer(facts.thumbnail->width);
+    json.Key("height").Integer(facts.thumbnail->height);
+    json.Key("channels").Integer(facts.thumbnail->channels);
+    json.EndObject();
+}
+
 // A file that did not open has the same members, without facts.
 void FailureMembers(JsonLine& json, int code, const KString& text)
 {
@@ -290,6 +304,7 @@ void FailureMembers(JsonLine& json, int code, const KString& text)
     json.EndArray();
     json.Key("currentTake").Null();
     json.Key("sceneInfo").Null();
+    json.Key("thumbnail").Null();
 }
 } // namespace
 
@@ -309,6 +324,7 @@ KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
         HeaderMembers(json, facts);
         SceneMembers(json, facts);
         TakeMembers(json, facts);
+        ThumbnailMember(json, facts);
     }
     json.EndObject();
     return json.Take();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace moxsdk_2012_0
@@ -104,7 +105,12 @@ ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
     {
         file.ReadIntField("Version", 100);
         thumbnail->SetDataFormat(file.ReadIntField("Format", 0));
-        thumbnail->SetSize(file.ReadIntField("Size", 0));
+        const std::int32_t sizeCode = file.ReadIntField("Size", 0);
+        // A custom size is the block's own "CustomWidth" x "CustomHeight": its properties are
+        // read before the buffer is sized, or every custom picture would be 100 x 100. Fields
+        // are found by name, so reading the block first changes nothing else.
+        ReadPropertyBlock(file, *thumbnail, context.keepSkippable, Dialect(context));
+        thumbnail->SetSize(sizeCode);
         if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != 0)
         {
             read = true;
@@ -114,7 +120,6 @@ ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
                 file.EndField();
             }
         }
-        ReadPropertyBlock(file, *thumbnail, context.keepSkippable, Dialect(context));
         file.LeaveBlock();
     }
     file.EndField();

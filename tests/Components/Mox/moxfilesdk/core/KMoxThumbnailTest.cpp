@@ -60,6 +60,7 @@ TEST_F(KMoxThumbnailTest, BufferSizeFollowsFormatAndSizeCode)
         {"custom with negative height", KMoxThumbnail::RGBA, -1, 10, -3, 0},
         {"custom too large to be a thumbnail", KMoxThumbnail::RGBA, -1, big, big, 0},
         {"custom one past the limit", KMoxThumbnail::RGBA, -1, 4096, 4097, 0},
+        {"custom side past 4096 though small", KMoxThumbnail::RGB, -1, 4097, 1, 0},
         {"custom at the limit", KMoxThumbnail::RGBA, -1, 4096, 4096, 67108864},
     };
     for (const Case& c : cases)
@@ -71,6 +72,10 @@ TEST_F(KMoxThumbnailTest, BufferSizeFollowsFormatAndSizeCode)
         EXPECT_EQ(thumbnail_->GetSize(), c.size) << c.name;
         EXPECT_EQ(thumbnail_->GetSizeInBytes(), c.bytes) << c.name;
         EXPECT_EQ(thumbnail_->GetImage().size(), c.bytes) << c.name;
+        const int side = c.size == -1 ? c.width : c.size;
+        EXPECT_EQ(thumbnail_->GetWidth(), c.bytes ? side : 0) << c.name;
+        EXPECT_EQ(thumbnail_->GetHeight(), c.bytes ? (c.size == -1 ? c.height : c.size) : 0)
+            << c.name;
     }
 }
 
@@ -95,6 +100,7 @@ TEST_F(KMoxThumbnailTest, ImageCopyIsCutAndZeroFilled)
     EXPECT_EQ(copy->GetSizeInBytes(), 4u);
     EXPECT_NE(copy->GetImage().data(), thumbnail_->GetImage().data());
     EXPECT_EQ(copy->GetImage()[0], 1);
+    EXPECT_EQ(copy->GetWidth(), 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MoxSceneFiles.h"
+#include "MoxThumbnailScenes.h"
 
 #include "container/KMoxFile.h"
 #include "core/KMoxAxisConvention.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -537,6 +539,57 @@ TEST_F(HeaderReading, SceneInfoAndThumbnailsOfAVersion7Header)
     }
 }
 
+TEST_F(HeaderReading, CustomSizeThumbnailIsSizedFromItsOwnProperties)
+{
+    const struct
+    {
+        const char* name;
+        Encoding encoding;
+        int format;
+        int width;
+        int height;
+        bool buffered;
+    } cases[] = {
+        {"200 x 150 RGB", Encoding::Binary, KMoxThumbnail::RGB, 200, 150, true},
+        {"150 x 200 RGBA", Encoding::Binary, KMoxThumbnail::RGBA, 150, 200, true},
+        {"20 x 15 RGB in ASCII", Encoding::Ascii, KMoxThumbnail::RGB, 20, 15, true},
+        {"a side of 4096 is the largest", Encoding::Binary, KMoxThumbnail::RGB, 4096, 2, true},
+        {"a side beyond 4096 gets no picture", Encoding::Binary, KMoxThumbnail::RGB, 4097, 2,
+         false},
+        {"a side of 0 gets no picture", Encoding::Binary, KMoxThumbnail::RGB, 0, 15, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int channels = c.format == KMoxThumbnail::RGB ? 3 : 4;
+        ThumbnailBlock block;
+        block.format = c.format;
+        block.sizeCode = KMoxThumbnail::CustomSize;
+        block.customWidth = c.width;
+        block.customHeight = c.height;
+        block.data = PatternPicture(c.width, c.height, channels);
+        const std::string path = dir.File("custom.mox");
+        WriteThumbnailScene(path, c.encoding, &block);
+        const ImporterPtr importer = Open(path, true, true, true);
+        ASSERT_EQ(importer->GetTakeCount(), 1);
+        const KMoxDocumentInfo* info = importer->GetSceneInfo();
+        ASSERT_NE(info, nullptr);
+        const KMoxThumbnail* thumbnail = info->GetThumbnail();
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(thumbnail->CustomWidth.GetOr(0), c.width);
+        EXPECT_EQ(thumbnail->CustomHeight.GetOr(0), c.height);
+        EXPECT_EQ(thumbnail->GetWidth(), c.buffered ? c.width : 0);
+        EXPECT_EQ(thumbnail->GetHeight(), c.buffered ? c.height : 0);
+        const auto image = thumbnail->GetImage();
+        if (c.buffered)
+            EXPECT_TRUE(
+                std::equal(image.begin(), image.end(), block.data.begin(), block.data.end()))
+                << "the picture reads back byte for byte";
+        else
+            EXPECT_TRUE(image.empty());
+    }
+}
+
 TEST_F(HeaderReading, Version6TakeQueryAppendsASummaryOnceToAWritableBinaryFile)
 {
     const std::vector<TakeData> takes = {{"Walk", "slow", std::nullopt, KTime(0), KTime(kSecond)},
@@ -618,7 +671,8 @@ TEST_F(HeaderReading, ReadOnlyImporterNamesWhyAFileCannotBeOpened)
         ImporterPtr importer(KMoxImporter::Create(manager.get(), ""));
         importer->SetReadOnly(true);
         EXPECT_FALSE(importer->Initialize(c.path.c_str(), 0));
-        EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(), KMoxImporterStatus::FileNotOpened);
+        EXPECT_EQ(importer->GetStatus().GetCodeAs<KMoxImporterStatus>(),
+                  KMoxImporterStatus::FileNotOpened);
         EXPECT_EQ(std::string(importer->GetStatus().GetText().View()), c.reason);
     }
 }
