@@ -2,7 +2,8 @@
 // - opening a file and reading its header extension and the top level of section 0 costs the
 //   same for 1 MB and 1 GB (bytes read and time);
 // - walking every level and decoding every array of an array-heavy binary file, against a bare
-//   zlib inflate loop over the same arrays;
+//   zlib inflate loop over the same arrays (target: at least 1.8 times its speed, which only an
+//   inflater faster than zlib's own reaches);
 // - tokenizing a large ASCII file.
 
 #include "BenchFigures.h"
@@ -335,10 +336,10 @@ const bool kFigures = []
                 const double ratio =
                     walk->counters.at("bytes_per_second") / bare->counters.at("bytes_per_second");
                 lines.push_back(
-                    moxbench::Format("container array walk vs bare inflate: %.2f", ratio) +
-                    moxbench::Format(" (>= 0.80; walk %.0f MB/s",
+                    moxbench::Format("container array walk vs bare zlib inflate: %.2f", ratio) +
+                    moxbench::Format(" (>= 1.80; walk %.0f MB/s",
                                      walk->counters.at("bytes_per_second") / 1e6) +
-                    moxbench::Format(", inflate %.0f MB/s)",
+                    moxbench::Format(", zlib inflate %.0f MB/s)",
                                      bare->counters.at("bytes_per_second") / 1e6));
             }
             if (const auto* ascii = at("BM_AsciiTokenize/repeats:5_median"))
