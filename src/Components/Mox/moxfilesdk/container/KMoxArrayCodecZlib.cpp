@@ -20,6 +20,7 @@ bool InflateArray(std::span<const std::uint8_t> input, std::span<std::uint8_t> o
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return false;
+    // zlib counts in 32-bit units; both sides are fed in slices that fit.
     constexpr std::size_t kSlice = std::numeric_limits<uInt>::max();
     std::size_t inFed = 0, outGiven = 0;
     // Once the output is full, one spare byte lets inflate tell the end of its stream apart
