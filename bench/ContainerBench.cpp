@@ -2,7 +2,8 @@
 // - opening a file and reading its header extension and the top level of section 0 costs the
 //   same for 1 MB and 1 GB (bytes read and time);
 // - walking every level and decoding every array of an array-heavy binary file, against a bare
-//   zlib inflate loop over the same arrays;
+//   zlib inflate loop over the same arrays (target: at least 1.8 times its speed, which only an
+//   inflater faster than zlib's own reaches);
 // - tokenizing a large ASCII file.
 
 #include "BenchFigures.h"
@@ -19,6 +20,9 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
+#ifdef MOX_BENCH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 using namespace moxsdk_2012_0;
 using moxtest::BinaryBuilder;
@@ -243,6 +247,27 @@ void BM_BareInflate(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.inflatedBytes));
 }
+#ifdef MOX_BENCH_LIBDEFLATE
+// The same loop with the inflater the library uses: what the walk could reach at best.
+void BM_BareLibdeflate(benchmark::State& state)
+{
+    const ArrayFile& f = ArrayHeavyFile();
+    std::vector<std::uint8_t> out(*std::max_element(f.sizes.begin(), f.sizes.end()));
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state)
+    {
+        for (std::size_t a = 0; a < f.streams.size(); ++a)
+        {
+            libdeflate_zlib_decompress(d, f.streams[a].data(), f.streams[a].size(), out.data(),
+                                       f.sizes[a], nullptr);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.inflatedBytes));
+}
+#endif
+
 // Throughputs are taken as the median of several runs: other work on the machine makes single
 // runs jump.
 BENCHMARK(BM_WalkArrayHeavyFile)
@@ -253,6 +278,12 @@ BENCHMARK(BM_BareInflate)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+#ifdef MOX_BENCH_LIBDEFLATE
+BENCHMARK(BM_BareLibdeflate)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+#endif
 
 // ---- A large ASCII file in memory ---------------------------------------------------------
 
@@ -335,12 +366,21 @@ const bool kFigures = []
                 const double ratio =
                     walk->counters.at("bytes_per_second") / bare->counters.at("bytes_per_second");
                 lines.push_back(
-                    moxbench::Format("container array walk vs bare inflate: %.2f", ratio) +
-                    moxbench::Format(" (>= 0.80; walk %.0f MB/s",
+                    moxbench::Format("container array walk vs bare zlib inflate: %.2f", ratio) +
+                    moxbench::Format(" (>= 1.80; walk %.0f MB/s",
                                      walk->counters.at("bytes_per_second") / 1e6) +
-                    moxbench::Format(", inflate %.0f MB/s)",
+                    moxbench::Format(", zlib inflate %.0f MB/s)",
                                      bare->counters.at("bytes_per_second") / 1e6));
             }
+            const auto* libdeflate = at("BM_BareLibdeflate/repeats:5_median");
+            if (walk && bare && libdeflate)
+                lines.push_back(moxbench::Format(
+                    "container array walk vs bare libdeflate: %.2f (close to 1; libdeflate "
+                    "alone runs at %.2f times zlib's speed on these arrays)",
+                    walk->counters.at("bytes_per_second") /
+                        libdeflate->counters.at("bytes_per_second"),
+                    libdeflate->counters.at("bytes_per_second") /
+                        bare->counters.at("bytes_per_second")));
             if (const auto* ascii = at("BM_AsciiTokenize/repeats:5_median"))
                 lines.push_back(
                     moxbench::Format("container ASCII tokenize: %.0f MB/s (>= 200 MB/s)",

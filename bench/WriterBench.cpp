@@ -2,9 +2,10 @@
 // - binary writing with compression off against a plain fwrite of the same bytes (target: at
 //   least 0.8 of fwrite's speed);
 // - moxconvert binary to binary of a 200 MB array-heavy file against inflating and deflating the
-//   same arrays with zlib alone (target: at most 1.4 times as long).
+//   same arrays with zlib alone (target: at most 0.7 times as long).
 
 #include "BenchFigures.h"
+#include "BenchFiles.h"
 #include "container/KMoxFile.h"
 #include "core/KMoxHeaderInfo.h"
 
@@ -24,9 +25,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// Under the build tree: builds in other folders run their benchmarks at the same time.
 fs::path BenchDir()
 {
-    const fs::path dir = fs::temp_directory_path() / "mox-bench";
+    const fs::path dir = moxbench::TempDir();
     fs::create_directories(dir);
     return dir;
 }
@@ -263,7 +265,7 @@ const bool kFigures = []
             if (convert && zlib)
                 lines.push_back(moxbench::Format(
                     "moxconvert binary to binary, 200 MB array-heavy file, relative to "
-                    "inflate+deflate alone: %.2f (at most 1.4; %.0f ms)",
+                    "zlib inflate+deflate alone: %.2f (at most 0.7; %.0f ms)",
                     convert->realTime / zlib->realTime, convert->realTime));
             return lines;
         });

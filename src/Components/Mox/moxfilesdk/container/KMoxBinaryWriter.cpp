@@ -172,7 +172,7 @@ bool AddArray(KMoxWriteState& state, const ArrayInput& input, int compressLevel,
     const std::uint64_t elements = input.tuples * input.tupleSize;
     const std::uint64_t rawLength = elements * input.elementSize;
     const bool compress = compressLevel >= 0;
-    if (compress && !state.compressor.Begin(compressLevel))
+    if (compress && !state.compressor.Begin(compressLevel, rawLength))
     {
         errorText = "Unable to initialize array compressor";
         return false;
@@ -188,15 +188,15 @@ bool AddArray(KMoxWriteState& state, const ArrayInput& input, int compressLevel,
     {
         bool last = false;
         std::uint64_t fed = 0;
-        const bool ok = Gather(input, out.BigEndian(),
-                               [&](std::span<const std::uint8_t> bytes)
-                               {
-                                   fed += bytes.size();
-                                   last = fed == rawLength;
-                                   return state.compressor.Feed(bytes, last, out);
-                               });
+        bool ok = Gather(input, out.BigEndian(),
+                         [&](std::span<const std::uint8_t> bytes)
+                         {
+                             fed += bytes.size();
+                             last = fed == rawLength;
+                             return state.compressor.Feed(bytes, last, out);
+                         });
         if (ok && !last)
-            state.compressor.Feed({}, true, out);
+            ok = state.compressor.Feed({}, true, out);
         written = state.compressor.Produced();
         if (!ok || written > kMaxOffset)
         {

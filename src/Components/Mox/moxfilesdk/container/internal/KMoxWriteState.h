@@ -2,7 +2,7 @@
 // The writing side's part of a KMoxFile's state: the output, the records still waiting for
 // their sizes, and the ASCII layout counters.
 
-#include "container/internal/KMoxArrayCompressor.h"
+#include "container/internal/KMoxArrayCodec.h"
 #include "container/internal/KMoxOutputBuffer.h"
 
 #include <cstdint>
