@@ -32,7 +32,7 @@ bool KMoxMemoryStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
         base = static_cast<std::int64_t>(position_);
     else if (origin == KMoxSeekOrigin::End)
         base = static_cast<std::int64_t>(bytes_.size());
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base))
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > INT64_MAX - base))
         return false;
     position_ = static_cast<std::size_t>(base + offset);
     atEnd_ = false;

@@ -2,16 +2,18 @@
 // code page of the systems that write most scene files with non-UTF-8 names.
 #include "platform/Platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <system_error>
@@ -494,17 +496,41 @@ NumberSeparators CurrentNumberSeparators()
 {
     // The user's LC_NUMERIC, as a program that called setlocale(LC_ALL, "") would see it;
     // the C locale has no thousands separator, where Windows' default has ','.
+    // Asked for every number a report prints: each thread keeps the answer for the
+    // environment it was read under instead of loading the locale again.
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"})
+    {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    thread_local std::string cachedKey;
+    thread_local NumberSeparators cached;
+    thread_local bool haveCached = false;
+    if (haveCached && key == cachedKey)
+        return cached;
+
     NumberSeparators result;
-    locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (!loc)
-        return result;
-    const char* decimal = ::nl_langinfo_l(RADIXCHAR, loc);
-    const char* thousands = ::nl_langinfo_l(THOUSEP, loc);
-    if (decimal && *decimal)
-        result.decimal = decimal;
-    if (thousands && *thousands)
-        result.thousands = thousands;
-    ::freelocale(loc);
+    {
+        // glibc shares loaded locale data between threads under locks of its own, which
+        // ThreadSanitizer cannot see; loading one at a time keeps its report meaningful.
+        static std::mutex loading;
+        std::lock_guard lock(loading);
+        locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+        if (!loc)
+            return result;
+        const char* decimal = ::nl_langinfo_l(RADIXCHAR, loc);
+        const char* thousands = ::nl_langinfo_l(THOUSEP, loc);
+        if (decimal && *decimal)
+            result.decimal = decimal;
+        if (thousands && *thousands)
+            result.thousands = thousands;
+        ::freelocale(loc);
+    }
+    cachedKey = std::move(key);
+    cached = result;
+    haveCached = true;
     return result;
 }
 

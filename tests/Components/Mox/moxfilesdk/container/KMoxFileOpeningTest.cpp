@@ -142,3 +142,21 @@ TEST(KMoxFileOpening, SettingsOutliveClose)
     EXPECT_EQ(file.GetCompressMinimum(), 10);
     EXPECT_EQ(file.GetCompressLevel(), 9);
 }
+
+TEST(KMoxMemoryStreamSeek, SeeksOutsideTheBytesAreRefusedWithoutOverflow)
+{
+    const Bytes bytes(10, 0);
+    KMoxMemoryStream stream(bytes);
+    struct Case
+    {
+        std::int64_t offset;
+        KMoxSeekOrigin origin;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{INT64_MIN, KMoxSeekOrigin::Begin, false},
+          Case{INT64_MIN, KMoxSeekOrigin::End, false}, Case{-11, KMoxSeekOrigin::End, false},
+          Case{-10, KMoxSeekOrigin::End, true}, Case{INT64_MAX, KMoxSeekOrigin::End, false},
+          Case{INT64_MAX, KMoxSeekOrigin::Begin, true}})
+        EXPECT_EQ(stream.Seek(c.offset, c.origin), c.accepted) << c.offset;
+}
