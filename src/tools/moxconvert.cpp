@@ -715,10 +715,7 @@ int main(int argc, char** argv)
         return moxtools::UsageError("moxconvert", problem);
     moxtools::BeginOutput();
     if (help || version)
-    {
-        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxconvert"));
-        return moxtools::FinishOutput("moxconvert") ? 0 : 1;
-    }
+        return moxtools::AnswerHelpOrVersion("moxconvert", kUsage, help);
 
     // Property entries are typed through the data types a manager registers.
     KMoxObjectManagerPtr manager(KMoxObjectManager::Create());

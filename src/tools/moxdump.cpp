@@ -495,10 +495,7 @@ int main(int argc, char** argv)
     const std::vector<std::string>& paths = args.operands;
     moxtools::BeginOutput();
     if (args.help || args.version)
-    {
-        moxtools::Write(args.help ? std::string(kUsage) : moxtools::VersionLine("moxdump"));
-        return moxtools::FinishOutput("moxdump") ? 0 : 1;
-    }
+        return moxtools::AnswerHelpOrVersion("moxdump", kUsage, args.help);
     if (paths.empty())
         return moxtools::UsageError("moxdump", "no FILE given");
 

@@ -293,10 +293,7 @@ int main(int argc, char** argv)
         return moxtools::UsageError("moxinfo", problem);
     moxtools::BeginOutput();
     if (help || version)
-    {
-        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxinfo"));
-        return moxtools::FinishOutput("moxinfo") ? 0 : 1;
-    }
+        return moxtools::AnswerHelpOrVersion("moxinfo", kUsage, help);
 
     int status = 0;
     std::vector<std::string> files;

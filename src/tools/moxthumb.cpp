@@ -180,10 +180,7 @@ int main(int argc, char** argv)
         return moxtools::UsageError("moxthumb", problem);
     moxtools::BeginOutput();
     if (help || version)
-    {
-        moxtools::Write(help ? std::string(kUsage) : moxtools::VersionLine("moxthumb"));
-        return moxtools::FinishOutput("moxthumb") ? 0 : 1;
-    }
+        return moxtools::AnswerHelpOrVersion("moxthumb", kUsage, help);
 
     SceneThumbnail picture;
     std::string reason;

@@ -50,14 +50,9 @@ STDMETHODIMP_(ULONG) ScenePropertyHandler::Release() noexcept
 
 STDMETHODIMP ScenePropertyHandler::Initialize(IStream* stream, DWORD mode) noexcept
 {
-    if (!stream)
-        return E_INVALIDARG;
-    if (initialized_)
-        return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
-    // The shell asks for write access only to change properties, which this handler never does.
-    if ((mode & (STGM_WRITE | STGM_READWRITE)) != 0)
-        return STG_E_ACCESSDENIED;
-    initialized_ = true;
+    if (const HRESULT accepted = AcceptStreamInitialization(stream, mode, initialized_);
+        accepted != S_OK)
+        return accepted;
     try
     {
         if (const auto facts = GatherStreamFacts(*stream))

@@ -53,13 +53,9 @@ STDMETHODIMP_(ULONG) SceneThumbnailHandler::Release() noexcept
 
 STDMETHODIMP SceneThumbnailHandler::Initialize(IStream* stream, DWORD mode) noexcept
 {
-    if (!stream)
-        return E_INVALIDARG;
-    if (initialized_)
-        return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
-    if ((mode & (STGM_WRITE | STGM_READWRITE)) != 0)
-        return STG_E_ACCESSDENIED;
-    initialized_ = true;
+    if (const HRESULT accepted = AcceptStreamInitialization(stream, mode, initialized_);
+        accepted != S_OK)
+        return accepted;
     try
     {
         if (auto facts = GatherStreamFacts(*stream))

@@ -32,4 +32,16 @@ std::optional<moxsdk_2012_0::FileFacts> GatherStreamFacts(IStream& stream) noexc
     }
 }
 
+HRESULT AcceptStreamInitialization(IStream* stream, DWORD mode, bool& initialized) noexcept
+{
+    if (!stream)
+        return E_INVALIDARG;
+    if (initialized)
+        return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+    if ((mode & (STGM_WRITE | STGM_READWRITE)) != 0)
+        return STG_E_ACCESSDENIED;
+    initialized = true;
+    return S_OK;
+}
+
 } // namespace shellext

@@ -16,4 +16,9 @@ namespace shellext
 // memory runs out: the handlers then show nothing rather than an error.
 std::optional<moxsdk_2012_0::FileFacts> GatherStreamFacts(IStream& stream) noexcept;
 
+// What the stream handlers check before reading, in IInitializeWithStream::Initialize: a
+// stream, a first initialisation, read access only (the shell asks for write access only to
+// change a file, which no handler here does). S_OK marks the handler initialised.
+HRESULT AcceptStreamInitialization(IStream* stream, DWORD mode, bool& initialized) noexcept;
+
 } // namespace shellext

@@ -1,5 +1,7 @@
 #include "ToolOutput.h"
 
+#include "ToolArguments.h"
+
 #include "platform/Platform.h"
 
 #include <cerrno>
@@ -40,6 +42,12 @@ bool FinishOutput(const char* tool)
     std::fprintf(stderr, "%s: write error: %s\n", tool,
                  moxsdk_2012_0::platform::ErrorText(firstError).c_str());
     return false;
+}
+
+int AnswerHelpOrVersion(const char* tool, std::string_view usage, bool help)
+{
+    Write(help ? usage : std::string_view(VersionLine(tool)));
+    return FinishOutput(tool) ? 0 : 1;
 }
 
 } // namespace moxtools
