@@ -19,6 +19,8 @@ struct FileFactsSource
     // Tell binary from ASCII by the page's test on the file's first bytes as they are read for
     // the facts anyway, instead of by the caller's test: no second open of the file.
     bool detectFormat = false;
+    // Opens password-protected files; empty: they stay locked (code 9, header facts only).
+    std::string password{};
 };
 
 } // namespace moxsdk_2012_0

@@ -34,6 +34,7 @@ void GatherHeader(FileFacts& facts, KMoxImporter& importer)
     {
         facts.creator = FileTextAsUtf8(header->creator);
         facts.customWriter = header->customWriter;
+        facts.encrypted = header->encrypted;
         if (header->creationTime.year > 0)
             facts.creationTime = header->creationTime;
     }
@@ -123,6 +124,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
     importer->SetReadOnly(source.readOnly);
+    importer->SetPassword(source.password.c_str());
     const bool initialized =
         source.bytes ? importer->InitializeFromStream(std::make_unique<KMoxMemoryStream>(
                            std::span<const std::uint8_t>(*source.bytes)))
@@ -131,6 +133,13 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     {
         facts.failureCode = importer->GetStatus().GetCode();
         facts.failureText = importer->GetStatus().GetText();
+        if (importer->GetStatus().GetCodeAs<KMoxImporterStatus>() ==
+            KMoxImporterStatus::PasswordError)
+        {
+            // Only binary files are enciphered.
+            facts.binary = true;
+            GatherHeader(facts, *importer);
+        }
         return facts;
     }
     facts.opened = true;

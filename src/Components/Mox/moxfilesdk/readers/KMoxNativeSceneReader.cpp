@@ -109,7 +109,10 @@ bool ProbeMatches(KMoxObjectManager& manager, KMoxImporter& importer, int reader
     const KString& path = importer.GetFileName();
     KMoxStream* stream = importer.GetSourceStream();
     const bool opened = !path.IsEmpty() ? probe.OpenPath(path) : probe.OpenStream(stream);
-    if (!opened)
+    // Probes carry no password: a locked file whose version this reader accepts stops at the
+    // password, and its header's version decides as an open file's would.
+    if (!opened && probe.GetStatus().template GetCodeAs<KMoxReaderStatus>() !=
+                       KMoxReaderStatus::WrongPassword)
         return false;
     int major = 0, minor = 0, revision = 0;
     probe.QueryVersion(major, minor, revision);

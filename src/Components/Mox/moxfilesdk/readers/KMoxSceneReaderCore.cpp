@@ -73,6 +73,8 @@ KMoxReaderStatus ReaderStatusOf(KMoxFileError error)
         return KMoxReaderStatus::FileNotOpened;
     case KMoxFileError::FileNotCreated:
         return KMoxReaderStatus::FileNotCreated;
+    case KMoxFileError::WrongPassword:
+        return KMoxReaderStatus::WrongPassword;
     default:
         return KMoxReaderStatus::Unidentified;
     }
@@ -100,7 +102,7 @@ headersections::Context KMoxSceneReaderCore::MakeContext() const
 
 void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) const
 {
-    const int version = file_ ? file_->SectionVersion(0) : 0;
+    const int version = file_ ? file_->SectionVersion(0) : lockedVersion_;
     SplitVersion(version, major, minor, revision);
 }
 
@@ -156,6 +158,8 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     KMoxHeaderInfo* target = HeaderTarget();
     file_->SetArraysEnabled(family_ == 7);
     file_->SetReadOnly(importer_ && importer_->IsReadOnly());
+    file_->SetPassword(front_.GetPassword().View());
+    lockedVersion_ = 0;
     bool opened = false;
     if (!stream)
         opened = file_->OpenRead(fullPath, false, false, target);
@@ -172,6 +176,8 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     {
         front_.GetStatus().SetCodeAndText(ReaderStatusOf(file_->LastError()),
                                           file_->LastErrorText());
+        if (file_->LastError() == KMoxFileError::WrongPassword)
+            lockedVersion_ = file_->FileVersion();
         file_.reset();
         return false;
     }
@@ -205,6 +211,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
             header.creationTime = local->creationTime;
             header.creator = local->creator;
             header.fileVersionToWrite = local->fileVersionToWrite;
+            header.encrypted = local->encrypted;
         }
     }
 

@@ -29,6 +29,7 @@ public:
                         KMoxFileReader& front);
     ~KMoxSceneReaderCore();
 
+    // The open file's version, or that of a file the password kept closed.
     void QueryVersion(int& major, int& minor, int& revision) const;
     bool OpenForHeader(const KString& path, int flags);
     bool OpenPath(const KString& path);
@@ -72,6 +73,9 @@ private:
     DocumentInfoPtr headerSceneInfo_;
     KMoxCameraResolution camera_;
     std::unique_ptr<KMoxHeaderInfo> localHeader_;
+    // The header's version of a password-protected file that did not open for want of the
+    // right password: the version stays known, the file does not.
+    int lockedVersion_ = 0;
 };
 
 } // namespace moxsdk_2012_0
