@@ -5,6 +5,7 @@
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "ToolPassword.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
@@ -47,6 +48,11 @@ constexpr const char* kUsage =
     "  --compress           compress large arrays of binary output (the default)\n"
     "  --no-compress        store arrays as they are\n"
     "  --no-clobber         refuse to replace an existing OUT\n"
+    "  --encrypt            lock OUT with a password (binary only): everything after its\n"
+    "                       header extension is enciphered\n"
+    "  --password-file FILE the password is the first line of FILE (default: the environment\n"
+    "                       variable MOX_PASSWORD); it opens a password-protected IN and\n"
+    "                       locks OUT with --encrypt. It is never taken from the command line\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -586,13 +592,16 @@ struct Options
     int version = 0; // 0: as the input
     bool compress = true;
     bool noClobber = false;
+    bool encrypt = false;
+    std::string passwordFile; // empty: the environment
 };
 
 // Empty text when the arguments are sound.
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    const moxtools::SplitArguments split = moxtools::Split(args, {"--file-version"});
+    const moxtools::SplitArguments split =
+        moxtools::Split(args, {"--file-version", moxtools::kPasswordFileOption});
     help = split.help;
     version = split.version;
     const std::vector<std::string>& files = split.operands;
@@ -609,6 +618,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             options.compress = false;
         else if (name == "--no-clobber")
             options.noClobber = true;
+        else if (name == "--encrypt")
+            options.encrypt = true;
+        else if (name == moxtools::kPasswordFileOption)
+        {
+            if (!option.hasValue)
+                return name + " needs a FILE";
+            options.passwordFile = option.value;
+        }
         else if (name == "--file-version")
         {
             if (!option.hasValue)
@@ -624,6 +641,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     }
     if (help || version)
         return {};
+    if (options.encrypt && options.encoding == Encoding::Ascii)
+        return "--encrypt writes binary files only";
     if (files.size() != 2)
         return files.size() < 2 ? "expected IN and OUT" : "too many operands: expected IN and OUT";
     options.in = files[0];
@@ -727,11 +746,13 @@ std::string WriteDirect(const Destination& where)
 }
 
 // Writes IN's content to path; false with the reason in failure.
-bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int version,
-             bool moveGlobalSettingsUp, const std::string& path, Failure& failure)
+bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options,
+             const std::string& password, int version, bool moveGlobalSettingsUp,
+             const std::string& path, Failure& failure)
 {
-    const bool binary = options.encoding == Encoding::AsInput ? in.IsBinary()
-                                                              : options.encoding == Encoding::Binary;
+    const bool binary = options.encrypt || (options.encoding == Encoding::AsInput
+                                                ? in.IsBinary()
+                                                : options.encoding == Encoding::Binary);
     KMoxHeaderInfo written = header;
     written.fileVersionToWrite = version;
     const Writer writer(!header.customWriter);
@@ -744,7 +765,9 @@ bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int 
 
     KMoxFile out;
     out.SetCompressArrays(options.compress);
-    if (!out.CreateWithHeader(KString(path), &writer, binary, false, &written,
+    if (options.encrypt)
+        out.SetPassword(password);
+    if (!out.CreateWithHeader(KString(path), &writer, binary, options.encrypt, &written,
                               [&](KMoxFile& f) { return WriteNodes(f, header.extras); }))
     {
         failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
@@ -804,6 +827,13 @@ int main(int argc, char** argv)
         return moxtools::FinishOutput("moxconvert") ? 0 : 1;
     }
 
+    std::string password;
+    if (std::string failure; !moxtools::ReadPassword(options.passwordFile, password, failure))
+        return Fail("cannot read the password: " + failure);
+    if (options.encrypt && password.empty())
+        return moxtools::UsageError("moxconvert", "--encrypt needs a password: --password-file "
+                                                  "FILE or the environment variable MOX_PASSWORD");
+
     // Property entries are typed through the data types a manager registers.
     KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
     moxtools::ToolInput input;
@@ -812,6 +842,7 @@ int main(int argc, char** argv)
     KMoxFile in;
     in.SetArraysEnabled(true);
     in.SetReadOnly(true);
+    in.SetPassword(password);
     CapturingHeader header;
     // A part of the header that could not be read leaves an error behind an open that worked.
     if (!in.OpenReadOpened(&input.Stream(), KString(options.in), false, false, false, &header) ||
@@ -824,6 +855,17 @@ int main(int argc, char** argv)
                                       versionOut >= 7100;
     if (!note.empty())
         std::fprintf(stderr, "moxconvert: %s: %s\n", options.in.c_str(), note.c_str());
+    if (in.IsEncrypted() && !options.encrypt)
+        std::fprintf(stderr,
+                     "moxconvert: %s: password-protected; OUT is written without a password "
+                     "(--encrypt keeps one)\n",
+                     options.in.c_str());
+    if (options.encrypt && !header.extras.empty())
+        std::fprintf(stderr,
+                     "moxconvert: %s: the header extension is not enciphered: its further "
+                     "fields (such as the scene information) stay readable without the "
+                     "password\n",
+                     options.in.c_str());
 
     Destination where;
     if (const std::string problem = PlanDestination(options, where); !problem.empty())
@@ -835,8 +877,8 @@ int main(int argc, char** argv)
     platform::GuardTemporaryFile(where.temporary);
 
     Failure failure;
-    bool ok = Convert(in, header, options, versionOut, moveGlobalSettingsUp, where.temporary,
-                      failure);
+    bool ok = Convert(in, header, options, password, versionOut, moveGlobalSettingsUp,
+                      where.temporary, failure);
     in.Close();
 
     if (ok && where.direct)

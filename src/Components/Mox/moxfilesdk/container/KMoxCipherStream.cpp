@@ -246,7 +246,8 @@ std::size_t KMoxCipherStream::Read(void* buffer, std::size_t size)
         Chunk* chunk = Fetch(index);
         if (!chunk)
             break;
-        const std::size_t offset = static_cast<std::size_t>(position_ - origin_ - index * chunkSize_);
+        const std::size_t offset =
+            static_cast<std::size_t>(position_ - origin_ - index * chunkSize_);
         const std::size_t n = std::min(size - done, chunk->length - offset);
         std::memcpy(out + done, chunk->bytes.data() + offset, n);
         position_ += n;
@@ -261,7 +262,8 @@ std::size_t KMoxCipherStream::WriteAt(const std::uint8_t* bytes, std::size_t siz
     while (done < size)
     {
         const std::uint64_t index = (position_ - origin_) / chunkSize_;
-        const std::size_t offset = static_cast<std::size_t>(position_ - origin_ - index * chunkSize_);
+        const std::size_t offset =
+            static_cast<std::size_t>(position_ - origin_ - index * chunkSize_);
         const std::size_t n = std::min<std::size_t>(size - done, chunkSize_ - offset);
         // Growing the file first keeps the chunk being written pinned as the last.
         end_ = std::max(end_, position_ + n);
@@ -330,7 +332,8 @@ bool KMoxCipherStream::Seek(std::int64_t offset, KMoxSeekOrigin origin)
         from = static_cast<std::int64_t>(position_);
     else if (origin == KMoxSeekOrigin::End)
         from = static_cast<std::int64_t>(end_);
-    if ((offset < 0 && from + offset < 0) || (!writing_ && from + offset > static_cast<std::int64_t>(end_)))
+    if ((offset < 0 && from + offset < 0) ||
+        (!writing_ && from + offset > static_cast<std::int64_t>(end_)))
         return false;
     position_ = static_cast<std::uint64_t>(from + offset);
     atEnd_ = false;

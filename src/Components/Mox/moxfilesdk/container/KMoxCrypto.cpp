@@ -78,8 +78,7 @@ private:
     gcry_cipher_hd_t handle_;
 };
 
-bool Digest256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
-               Digest& out)
+bool Digest256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data, Digest& out)
 {
     if (!LibraryReady())
         return false;
@@ -127,8 +126,7 @@ bool DeriveArgon2id(std::string_view password, std::span<const std::uint8_t> sal
     return ok;
 }
 
-bool HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
-                Digest& mac)
+bool HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data, Digest& mac)
 {
     return !key.empty() && Digest256(key, data, mac);
 }

@@ -57,8 +57,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
         return corrupted("its key block is damaged");
     if (d.password.empty())
     {
-        d.SetError(KMoxFileError::WrongPassword,
-                   Named("A password is needed to read", d.fullPath));
+        d.SetError(KMoxFileError::WrongPassword, Named("A password is needed to read", d.fullPath));
         return false;
     }
     KMoxFileKeys keys;

@@ -58,9 +58,8 @@ bool KMoxKeyBlock::WithinBounds(const crypto::Argon2Parameters& p, std::uint32_t
 {
     return p.passes >= 1 && p.passes <= kMaxPasses && p.lanes >= 1 && p.lanes <= kMaxLanes &&
            p.memoryKiB >= kMinMemoryKiB && p.memoryKiB <= kMaxMemoryKiB &&
-           p.memoryKiB >= 8 * p.lanes &&
-           std::uint64_t{p.passes} * p.memoryKiB <= kMaxWorkKiB && IsPowerOfTwo(chunk) &&
-           chunk >= kMinChunkSize && chunk <= kMaxChunkSize;
+           p.memoryKiB >= 8 * p.lanes && std::uint64_t{p.passes} * p.memoryKiB <= kMaxWorkKiB &&
+           IsPowerOfTwo(chunk) && chunk >= kMinChunkSize && chunk <= kMaxChunkSize;
 }
 
 std::optional<KMoxKeyBlock> KMoxKeyBlock::Parse(std::span<const std::uint8_t, kSize> bytes)

@@ -95,8 +95,7 @@ std::string WriteLocked(const ScratchDir& dir, const std::string& name = "locked
         return ::testing::AssertionFailure() << "outer: " << file.LastErrorText().Str();
     for (int i = 0; i < 400; ++i)
     {
-        if (!file.BeginField("Inner") || file.NextInt() != i ||
-            file.NextString().Length() != 40)
+        if (!file.BeginField("Inner") || file.NextInt() != i || file.NextString().Length() != 40)
             return ::testing::AssertionFailure() << "inner " << i;
         file.EndField();
     }
@@ -204,8 +203,8 @@ TEST(KMoxFileEncryption, DamageAnywhereFailsAsCorruptedNeverAsGarbage)
         bad.at(f.offset) ^= 0x20;
         WriteFileBytes(path, bad);
         KMoxFile file = OpenWith(path, kPassword);
-        EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted) << f.name << ": "
-                                                              << file.LastErrorText().Str();
+        EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted)
+            << f.name << ": " << file.LastErrorText().Str();
     }
 }
 
@@ -235,8 +234,8 @@ TEST(KMoxFileEncryption, ACutOrLengthenedFileFailsAsCorrupted)
         bad.resize(c.size, 0x5A);
         WriteFileBytes(path, bad);
         KMoxFile file = OpenWith(path, kPassword);
-        EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted) << c.name << ": "
-                                                              << file.LastErrorText().Str();
+        EXPECT_EQ(file.LastError(), KMoxFileError::Corrupted)
+            << c.name << ": " << file.LastErrorText().Str();
     }
 }
 

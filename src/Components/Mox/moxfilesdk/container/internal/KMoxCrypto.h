@@ -35,8 +35,8 @@ struct Argon2Parameters
 // Argon2id of the password and salt; the caller bounds the parameters first.
 [[nodiscard]] bool DeriveArgon2id(std::string_view password, std::span<const std::uint8_t> salt,
                                   const Argon2Parameters& parameters, Key& key);
-[[nodiscard]] bool HmacSha256(std::span<const std::uint8_t> key,
-                              std::span<const std::uint8_t> data, Digest& mac);
+[[nodiscard]] bool HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+                              Digest& mac);
 [[nodiscard]] bool Sha256(std::span<const std::uint8_t> data, Digest& digest);
 // Takes as long whatever bytes differ, so that a comparison tells nothing by its time.
 bool EqualInConstantTime(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
