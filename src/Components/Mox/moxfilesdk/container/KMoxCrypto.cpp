@@ -114,8 +114,8 @@ bool DeriveArgon2id(std::string_view password, std::span<const std::uint8_t> sal
     if (!LibraryReady())
         return false;
     // Output length, passes, memory in KiB, lanes: the order libgcrypt takes them in.
-    const unsigned long settings[4] = {key.size(), parameters.passes, parameters.memoryKiB,
-                                       parameters.lanes};
+    const unsigned long settings[4] = {static_cast<unsigned long>(key.size()), parameters.passes,
+                                       parameters.memoryKiB, parameters.lanes};
     gcry_kdf_hd_t handle = nullptr;
     if (gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, password.data(),
                       password.size(), salt.data(), salt.size(), nullptr, 0, nullptr, 0) != 0)

@@ -297,3 +297,24 @@ TEST(KMoxFileEncryption, OnlyTheChunksReadAreDeciphered)
     ASSERT_TRUE(file.OpenSection(1));
     EXPECT_LT(file.BytesDeciphered(), ReadFileBytes(path).size() / 2);
 }
+
+TEST(KMoxFileEncryption, FilesLockedOnLinuxAndOnWindowsOpenOnBoth)
+{
+    for (const char* name : {"locked-v71-linux.mox", "locked-v71-windows.mox"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(MOX_TEST_FIXTURE_DIR) + "/" + name;
+        KMoxFile file;
+        file.SetArraysEnabled(true);
+        file.SetPassword("fixture password");
+        KMoxHeaderInfo header;
+        ASSERT_TRUE(file.OpenRead(KString(path), true, true, &header)) << file.LastErrorText();
+        EXPECT_TRUE(header.encrypted);
+        EXPECT_EQ(file.FileVersion(), 7100);
+        EXPECT_TRUE(file.BeginField("GlobalSettings"));
+        file.EndField();
+        EXPECT_TRUE(file.BeginField("Takes"));
+        ASSERT_TRUE(file.EnterBlock());
+        EXPECT_EQ(file.FieldInstanceCount("Take"), 3);
+    }
+}
