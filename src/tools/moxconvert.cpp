@@ -6,6 +6,7 @@
 #include "ToolDestination.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "ToolPassword.h"
 #include "container/KMoxFile.h"
 #include "container/KMoxWriterIdentity.h"
 #include "core/KMoxHeaderInfo.h"
@@ -44,6 +45,11 @@ constexpr const char* kUsage =
     "  --compress           compress large arrays of binary output (the default)\n"
     "  --no-compress        store arrays as they are\n"
     "  --no-clobber         refuse to replace an existing OUT\n"
+    "  --encrypt            lock OUT with a password (binary only): everything after its\n"
+    "                       header extension is enciphered\n"
+    "  --password-file FILE the password is the first line of FILE (default: the environment\n"
+    "                       variable MOX_PASSWORD); it opens a password-protected IN and\n"
+    "                       locks OUT with --encrypt. It is never taken from the command line\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -573,13 +579,16 @@ struct Options
     int version = 0; // 0: as the input
     bool compress = true;
     bool noClobber = false;
+    bool encrypt = false;
+    std::string passwordFile; // empty: the environment
 };
 
 // Empty text when the arguments are sound.
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    const moxtools::SplitArguments split = moxtools::Split(args, {"--file-version"});
+    const moxtools::SplitArguments split =
+        moxtools::Split(args, {"--file-version", moxtools::kPasswordFileOption});
     help = split.help;
     version = split.version;
     const std::vector<std::string>& files = split.operands;
@@ -596,6 +605,14 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             options.compress = false;
         else if (name == "--no-clobber")
             options.noClobber = true;
+        else if (name == "--encrypt")
+            options.encrypt = true;
+        else if (name == moxtools::kPasswordFileOption)
+        {
+            if (!option.hasValue)
+                return name + " needs a FILE";
+            options.passwordFile = option.value;
+        }
         else if (name == "--file-version")
         {
             if (!option.hasValue)
@@ -611,6 +628,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
     }
     if (help || version)
         return {};
+    if (options.encrypt && options.encoding == Encoding::Ascii)
+        return "--encrypt writes binary files only";
     if (files.size() != 2)
         return files.size() < 2 ? "expected IN and OUT" : "too many operands: expected IN and OUT";
     options.in = files[0];
@@ -642,12 +661,13 @@ int VersionToWrite(int inVersion, int asked, std::string& note)
 }
 
 // Writes IN's content to path; false with the reason in failure.
-bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int version,
-             bool moveGlobalSettingsUp, const std::string& path, Failure& failure)
+bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options,
+             const std::string& password, int version, bool moveGlobalSettingsUp,
+             const std::string& path, Failure& failure)
 {
-    const bool binary = options.encoding == Encoding::AsInput
-                            ? in.IsBinary()
-                            : options.encoding == Encoding::Binary;
+    const bool binary = options.encrypt || (options.encoding == Encoding::AsInput
+                                                ? in.IsBinary()
+                                                : options.encoding == Encoding::Binary);
     KMoxHeaderInfo written = header;
     written.fileVersionToWrite = version;
     const Writer writer(!header.customWriter);
@@ -660,7 +680,9 @@ bool Convert(KMoxFile& in, CapturingHeader& header, const Options& options, int 
 
     KMoxFile out;
     out.SetCompressArrays(options.compress);
-    if (!out.CreateWithHeader(KString(path), &writer, binary, false, &written,
+    if (options.encrypt)
+        out.SetPassword(password);
+    if (!out.CreateWithHeader(KString(path), &writer, binary, options.encrypt, &written,
                               [&](KMoxFile& f) { return WriteNodes(f, header.extras); }))
     {
         failure.text = "cannot write " + outName + ": " + out.LastErrorText().Str();
@@ -717,6 +739,13 @@ int main(int argc, char** argv)
     if (help || version)
         return moxtools::AnswerHelpOrVersion("moxconvert", kUsage, help);
 
+    std::string password;
+    if (std::string failure; !moxtools::ReadPassword(options.passwordFile, password, failure))
+        return Fail("cannot read the password: " + failure);
+    if (options.encrypt && password.empty())
+        return moxtools::UsageError("moxconvert", "--encrypt needs a password: --password-file "
+                                                  "FILE or the environment variable MOX_PASSWORD");
+
     // Property entries are typed through the data types a manager registers.
     KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
     moxtools::ToolInput input;
@@ -725,6 +754,7 @@ int main(int argc, char** argv)
     KMoxFile in;
     in.SetArraysEnabled(true);
     in.SetReadOnly(true);
+    in.SetPassword(password);
     CapturingHeader header;
     // A part of the header that could not be read leaves an error behind an open that worked.
     if (!in.OpenReadOpened(&input.Stream(), KString(options.in), false, false, false, &header) ||
@@ -737,6 +767,17 @@ int main(int argc, char** argv)
         in.FileVersion() / 1000 == 7 && in.FileVersion() < 7100 && versionOut >= 7100;
     if (!note.empty())
         std::fprintf(stderr, "moxconvert: %s: %s\n", options.in.c_str(), note.c_str());
+    if (in.IsEncrypted() && !options.encrypt)
+        std::fprintf(stderr,
+                     "moxconvert: %s: password-protected; OUT is written without a password "
+                     "(--encrypt keeps one)\n",
+                     options.in.c_str());
+    if (options.encrypt && !header.extras.empty())
+        std::fprintf(stderr,
+                     "moxconvert: %s: the header extension is not enciphered: its further "
+                     "fields (such as the scene information) stay readable without the "
+                     "password\n",
+                     options.in.c_str());
 
     moxtools::Destination where;
     if (const std::string problem =
@@ -750,8 +791,8 @@ int main(int argc, char** argv)
                     reason);
 
     Failure failure;
-    bool ok =
-        Convert(in, header, options, versionOut, moveGlobalSettingsUp, where.temporary, failure);
+    bool ok = Convert(in, header, options, password, versionOut, moveGlobalSettingsUp,
+                      where.temporary, failure);
     in.Close();
 
     if (ok)

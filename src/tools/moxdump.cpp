@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "ToolPassword.h"
 #include "container/KMoxBase64.h"
 #include "container/KMoxFile.h"
 #include "core/KMoxHeaderInfo.h"
@@ -24,7 +25,7 @@ namespace
 {
 
 constexpr const char* kUsage =
-    "Usage: moxdump [--json] [--] FILE...\n"
+    "Usage: moxdump [--json] [--password-file FILE] [--] FILE...\n"
     "\n"
     "Prints the field tree of the header extension and of every file section of each scene\n"
     "file FILE (- reads standard input). Files are only read, never changed.\n"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "              instance has a nested block; V is [code, payload]. \"headerExtension\" is\n"
     "              the record before the first section of a binary file (an ASCII file keeps\n"
     "              it in its section); [] when there is none.\n"
+    "  --password-file FILE  read password-protected files with the password on the first\n"
+    "              line of FILE (default: the environment variable MOX_PASSWORD)\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -407,7 +410,7 @@ private:
 };
 
 // Dumps one file; false, with nothing of it printed, when it cannot be read whole.
-bool DumpFile(const std::string& path, bool json, bool several)
+bool DumpFile(const std::string& path, const std::string& password, bool json, bool several)
 {
     const auto fail = [&](const std::string& why)
     {
@@ -422,6 +425,7 @@ bool DumpFile(const std::string& path, bool json, bool several)
     KMoxFile file;
     file.SetArraysEnabled(true);
     file.SetReadOnly(true);
+    file.SetPassword(password);
     Printer headerPrinter{file, json, header, {}};
     DumpingHeader headerInfo(headerPrinter);
     if (!file.OpenReadOpened(&input.Stream(), KString(path), false, false, false, &headerInfo))
@@ -483,12 +487,18 @@ bool DumpFile(const std::string& path, bool json, bool several)
 
 int main(int argc, char** argv)
 {
-    const moxtools::SplitArguments args = moxtools::Split(moxtools::Arguments(argc, argv));
+    const moxtools::SplitArguments args =
+        moxtools::Split(moxtools::Arguments(argc, argv), {moxtools::kPasswordFileOption});
     bool json = false;
+    std::string passwordFile;
     for (const moxtools::ToolOption& option : args.options)
     {
         if (option.name == "--json")
             json = true;
+        else if (option.name == moxtools::kPasswordFileOption && !option.hasValue)
+            return moxtools::UsageError("moxdump", option.name + " needs a FILE");
+        else if (option.name == moxtools::kPasswordFileOption)
+            passwordFile = option.value;
         else
             return moxtools::UsageError("moxdump", "unrecognized option '" + option.name + "'");
     }
@@ -499,10 +509,16 @@ int main(int argc, char** argv)
     if (paths.empty())
         return moxtools::UsageError("moxdump", "no FILE given");
 
+    std::string password, failure;
+    if (!moxtools::ReadPassword(passwordFile, password, failure))
+    {
+        std::fprintf(stderr, "moxdump: %s\n", failure.c_str());
+        return 1;
+    }
     int status = 0;
     for (const std::string& path : paths)
     {
-        if (!DumpFile(path, json, paths.size() > 1))
+        if (!DumpFile(path, password, json, paths.size() > 1))
             status = 1;
     }
     if (!moxtools::FinishOutput("moxdump"))

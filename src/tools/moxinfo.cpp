@@ -4,6 +4,7 @@
 #include "ToolArguments.h"
 #include "ToolInput.h"
 #include "ToolOutput.h"
+#include "ToolPassword.h"
 #include "facts/GatherFileFacts.h"
 #include "facts/InformationCsv.h"
 #include "facts/InformationJson.h"
@@ -49,6 +50,9 @@ constexpr const char* kUsage =
     "  -j, --jobs N     read N files at a time (default: the number of processors); the\n"
     "                   output is the same, in the same order, whatever N\n"
     "  -q, --quiet      no closing line on standard error\n"
+    "  --password-file FILE  open password-protected files with the password on the first\n"
+    "                   line of FILE (default: the environment variable MOX_PASSWORD); a\n"
+    "                   locked file is reported with code 9 and the facts of its header\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -74,6 +78,8 @@ struct Options
     bool nullSeparated = false;
     unsigned jobs = 0; // 0: one per processor
     bool quiet = false;
+    std::string passwordFile; // empty: the environment
+    std::string password;
 };
 
 std::string WithoutCarriageReturns(const KString& text)
@@ -146,7 +152,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
                            bool& version)
 {
     const moxtools::SplitArguments split =
-        moxtools::Split(args, {"-j", "--jobs", "--files-from"});
+        moxtools::Split(args, {"-j", "--jobs", "--files-from", moxtools::kPasswordFileOption});
     help = split.help;
     version = split.version;
     options.operands = split.operands;
@@ -166,6 +172,12 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
             options.nullSeparated = true;
         else if (name == "-q" || name == "--quiet")
             options.quiet = true;
+        else if (name == moxtools::kPasswordFileOption)
+        {
+            if (!option.hasValue)
+                return name + " needs a FILE";
+            options.passwordFile = option.value;
+        }
         else if (name == "--files-from")
         {
             if (!option.hasValue)
@@ -233,7 +245,7 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
                                 const Options& options, bool several)
 {
     moxtools::WorkResult result;
-    FileFactsSource source{file, true, nullptr, true};
+    FileFactsSource source{file, true, nullptr, true, nullptr, options.password};
     moxtools::ToolInput input;
     FileFacts facts;
     if (moxtools::IsReadIntoMemory(file) && !input.Open(file))
@@ -295,6 +307,12 @@ int main(int argc, char** argv)
     if (help || version)
         return moxtools::AnswerHelpOrVersion("moxinfo", kUsage, help);
 
+    if (std::string failure;
+        !moxtools::ReadPassword(options.passwordFile, options.password, failure))
+    {
+        std::fprintf(stderr, "moxinfo: %s\n", failure.c_str());
+        return 1;
+    }
     int status = 0;
     std::vector<std::string> files;
     if (options.recursive)
@@ -322,8 +340,8 @@ int main(int argc, char** argv)
     const bool several = files.size() > 1 || options.recursive || !options.filesFrom.empty();
     if (options.output == Output::Csv)
         moxtools::Write(InformationCsvHeader().View());
-    const unsigned jobs = options.jobs > 0 ? options.jobs
-                                           : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs =
+        options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::size_t failed = 0;
     moxtools::RunInOrder(
         files.size(), jobs,
@@ -335,8 +353,8 @@ int main(int argc, char** argv)
             return [&, manager](std::size_t index)
             {
                 if (!manager)
-                    return moxtools::WorkResult{"", "moxinfo: " + files[index] + ": Out of memory\n",
-                                                false};
+                    return moxtools::WorkResult{
+                        "", "moxinfo: " + files[index] + ": Out of memory\n", false};
                 return ReportFile(*manager, files[index], options, several);
             };
         },

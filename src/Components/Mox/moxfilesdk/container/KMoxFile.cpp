@@ -3,6 +3,7 @@
 #include "container/internal/KMoxAsciiHeaderLine.h"
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxByteCursor.h"
+#include "container/internal/KMoxFileEncryption.h"
 #include "container/internal/KMoxFileImpl.h"
 #include "container/KMoxFileStream.h"
 #include "container/internal/KMoxFooterCode.h"
@@ -279,20 +280,20 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
         return fail(KMoxFileError::VersionNotSupportedYet, VersionText(d.fileVersion));
     }
 
-    // 5. The cipher of encrypted files is not known here; reading on would give garbage.
+    // 5. A password-protected file is read through its plain view, whether or not the caller
+    // asked for the check: its enciphered bytes read as they are would only be garbage.
     (void)checkPassword;
-    if (d.encrypted)
-        return fail(KMoxFileError::VersionNotSupportedYet,
-                    "Encrypted files are not supported; the file cannot be read");
+    if (d.encrypted && !encryption::BeginReading(d, firstSectionStart, firstSectionStart))
+        return fail(d.errorCode, d.errorText);
 
     // 6. The file sections.
     const KMoxSection first{firstSectionStart, d.fileVersion};
     if (d.binary)
-        d.sections = WalkFooters(*stream, d.bigEndian, d.fileSize, first);
+        d.sections = WalkFooters(*d.stream, d.bigEndian, d.fileSize, first);
     else
         d.sections.assign(1, first);
     // A refused read makes a missing header extension or section look absent, not lost.
-    if (stream->ReadFailed())
+    if (stream->ReadFailed() || d.stream->ReadFailed())
         return fail(KMoxFileError::ReadError,
                     KString(KMoxFileErrorText(KMoxFileError::ReadError)) + " " + d.fullPath);
 
@@ -419,6 +420,29 @@ bool KMoxFile::IsBigEndian() const
 bool KMoxFile::IsEncrypted() const
 {
     return impl_->encrypted;
+}
+
+void KMoxFile::SetPassword(std::string_view password)
+{
+    std::string& kept = impl_->password;
+    crypto::Wipe(std::span(reinterpret_cast<std::uint8_t*>(kept.data()), kept.size()));
+    kept.assign(password);
+}
+
+bool KMoxFile::SetEncryptionSettings(const KMoxEncryptionSettings& settings)
+{
+    const crypto::Argon2Parameters parameters{settings.passes, settings.memoryKiB,
+                                              settings.lanes};
+    if (!KMoxKeyBlock::WithinBounds(parameters, settings.chunkSize))
+        return false;
+    impl_->keyParameters = parameters;
+    impl_->chunkSize = settings.chunkSize;
+    return true;
+}
+
+std::uint64_t KMoxFile::BytesDeciphered() const
+{
+    return impl_->cipherStream ? impl_->cipherStream->BytesDeciphered() : 0;
 }
 bool KMoxFile::IsNewFormat() const
 {

@@ -35,6 +35,17 @@ inline constexpr int Update = 2;
 inline constexpr int WriteAlso = 3;
 } // namespace KMoxStreamAccess
 
+// How a password-protected file is written: the cost of the key derivation (Argon2id passes,
+// memory, lanes) and the size of its enciphered chunks. The defaults suit files handed to
+// others; readers refuse files beyond 8 passes, 128 MiB or four passes' work over 64 MiB.
+struct KMoxEncryptionSettings
+{
+    std::uint32_t passes = 3;
+    std::uint32_t memoryKiB = 64 * 1024;
+    std::uint32_t lanes = 1;
+    std::uint32_t chunkSize = 64 * 1024;
+};
+
 class KMoxFile
 {
 public:
@@ -49,7 +60,9 @@ public:
     // extension. A file opened for update gets identification fields appended when it is
     // closed only when addIdentificationOnClose asks for it.
     // OpenRead reads a file that has content but no recognised header as ASCII of version 1000;
-    // the other three refuse it.
+    // the other three refuse it. A password-protected file is always checked against the
+    // password set with SetPassword (checkPassword is kept for callers that pass it): none or
+    // another one fails with code 13 (WrongPassword), damage with code 0.
     [[nodiscard]] bool OpenRead(const KString& path, bool checkPassword = false, bool openFirstSection = true,
                   KMoxHeaderInfo* headerInfo = nullptr, bool addIdentificationOnClose = false);
     // The memory stays the caller's and must outlive the opened file.
@@ -173,6 +186,13 @@ public:
     void SetCompressLevel(int level);
     int GetCompressLevel() const;
     void SetProgressHook(KMoxProgressHook* hook);
+    // The password that opens and writes password-protected files; held in memory only and
+    // wiped when replaced or when the file object goes.
+    void SetPassword(std::string_view password);
+    // False, changing nothing, for settings that readers would refuse.
+    [[nodiscard]] bool SetEncryptionSettings(const KMoxEncryptionSettings& settings);
+    // Plain bytes of a password-protected file deciphered since it was opened.
+    std::uint64_t BytesDeciphered() const;
     KMoxProgressHook* GetProgressHook() const;
     int AsciiLineWidth() const;
 
@@ -183,8 +203,9 @@ public:
 
     // Writing. Create and CreateWithHeader close what is open first and take the creation time
     // from the clock; writer (may be none) decides the header extension's custom-writer flag.
-    // A path whose extension is neither "mox" nor "tmp" gets ".mox" appended. Encrypted files
-    // are refused. The version is mapped through SupportedWriteVersion; arrays are enabled for
+    // A path whose extension is neither "mox" nor "tmp" gets ".mox" appended. An encrypted
+    // file must be binary and needs a password (SetPassword); its first section and all after
+    // it are enciphered. The version is mapped through SupportedWriteVersion; arrays are enabled for
     // 7.0 and later. Every write operation returns false once an error is pending.
     [[nodiscard]] bool Create(const KString& path, const KMoxWriterIdentity* writer, int version, bool binary,
                 bool encrypted = false);

@@ -18,7 +18,8 @@ const char* KMoxFileErrorText(KMoxFileError error)
                                              "Count error",
                                              "Invalid data",
                                              "No space left on device",
-                                             "Read error"};
+                                             "Read error",
+                                             "Wrong password"};
     if (code < 0 || code >= static_cast<int>(sizeof kTexts / sizeof kTexts[0]))
         return "";
     return kTexts[code];

@@ -20,6 +20,8 @@ enum class KMoxFileError : int
     InvalidData = 10,
     NoSpaceLeft = 11,
     ReadError = 12,
+    // A password-protected file met no password or another one than it was locked with.
+    WrongPassword = 13,
 };
 
 // The fixed text of a code, "" for a code without one.

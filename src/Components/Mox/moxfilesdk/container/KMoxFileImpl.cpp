@@ -8,6 +8,11 @@
 namespace moxsdk_2012_0
 {
 
+KMoxFileImpl::~KMoxFileImpl()
+{
+    crypto::Wipe(std::span(reinterpret_cast<std::uint8_t*>(password.data()), password.size()));
+}
+
 void KMoxFileImpl::SetError(KMoxFileError code)
 {
     errorCode = code;
@@ -65,6 +70,7 @@ void KMoxFileImpl::ReleaseStream()
     cachedTop.reset();
     openSection = -1;
     stream = nullptr;
+    cipherStream.reset();
     ownedStream.reset();
 }
 

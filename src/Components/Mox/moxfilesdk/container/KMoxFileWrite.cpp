@@ -6,6 +6,7 @@
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxBinaryWriter.h"
 #include "container/KMoxFile.h"
+#include "container/internal/KMoxFileEncryption.h"
 #include "container/internal/KMoxFileImpl.h"
 #include "container/KMoxFileStream.h"
 #include "container/internal/KMoxFooterCode.h"
@@ -200,11 +201,12 @@ bool KMoxFile::Create(const KString& path, const KMoxWriterIdentity* writer, int
     const std::string_view extension = Extension(path.View());
     if (!EqualsNoCase(extension, "mox") && !EqualsNoCase(extension, "tmp"))
         target += ".mox";
-    if (encrypted)
+    if (encrypted && (!binary || d.password.empty()))
     {
-        // The enciphered variant cannot be read back by this library, so it is not written.
-        d.SetError(KMoxFileError::FileNotCreated, KString("Unable to create file ") + target +
-                                                      ": encrypted files are not supported");
+        d.SetError(KMoxFileError::FileNotCreated,
+                   KString("Unable to create file ") + target +
+                       (binary ? ": a password is needed to encrypt it"
+                               : ": only binary files can be encrypted"));
         return false;
     }
 
@@ -220,6 +222,7 @@ bool KMoxFile::Create(const KString& path, const KMoxWriterIdentity* writer, int
     d.ownedStream = std::move(stream);
     d.stream = d.ownedStream.get();
     d.binary = binary;
+    d.encrypted = encrypted;
     d.fileVersion = SupportedWriteVersion(version);
     d.newFormat = true;
     d.updateAccess = true;
@@ -312,6 +315,19 @@ bool KMoxFile::BeginSection()
         CloseOpenBlocks(d);
         identification::FinishSection(d);
     }
+    else if (d.encrypted && !d.cipherStream)
+    {
+        // The header extension's level ends with a null record; the key block follows, and
+        // everything after it is enciphered.
+        CloseOpenBlocks(d);
+        bw::CloseRecord(d.write);
+        bw::WriteNullRecord(d.write.out);
+        if (!Check(d) || !encryption::BeginWriting(d))
+        {
+            Check(d);
+            return false;
+        }
+    }
     d.sections.push_back(KMoxSection{d.write.out.Position(), d.fileVersion});
     d.openSection = static_cast<int>(d.sections.size()) - 1;
     identification::WriteFields(*this);
@@ -332,7 +348,9 @@ void KMoxFile::FinishWrite()
             if (d.binary && d.openSection >= 0)
                 identification::FinishSection(d);
         }
-        d.write.out.Detach();
+        const bool flushed = d.write.out.Detach();
+        if (flushed && !encryption::FinishWriting(d) && d.errorCode == KMoxFileError::None)
+            StoreWriteFailure(d);
         Check(d);
     }
     else if (d.mode == 0)

@@ -179,6 +179,7 @@ bool ReadHeaderExtension(KMoxFile& file, KMoxFileImpl& impl, KMoxHeaderInfo* inf
     }
     if (ok && info)
     {
+        info->encrypted = impl.encrypted;
         ReadRecord(file, *info, headerVersion);
         file.RewindLevel();
         ok = info->ReadMore(file);

@@ -14,6 +14,7 @@ void KMoxHeaderInfo::Reset()
     creator.Clear();
     customWriter = false;
     pleFlag = false;
+    encrypted = false;
 }
 
 bool KMoxHeaderInfo::ReadMore(KMoxFile&)

@@ -33,6 +33,8 @@ public:
     KString creator;
     bool customWriter = false;
     bool pleFlag = false;
+    // The file is password-protected: what follows the header extension is enciphered.
+    bool encrypted = false;
 };
 
 } // namespace moxsdk_2012_0

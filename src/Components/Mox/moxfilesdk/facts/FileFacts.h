@@ -45,7 +45,9 @@ struct FileFactsAxisAndUnit
 struct FileFacts
 {
     // False: the importer could not open the file; failureCode and failureText say why and
-    // no other member holds a fact.
+    // no other member holds a fact, except for a password-protected file that stayed locked
+    // (code 9): its header facts (version, format, creator, custom writer, creation time) and
+    // encrypted lie before its enciphered part.
     bool opened = false;
     int failureCode = -1;
     KString failureText;
@@ -54,6 +56,7 @@ struct FileFacts
     bool binary = false;
     KString creator;
     bool customWriter = false;
+    bool encrypted = false;
     std::optional<KMoxTimeStamp> creationTime;
     std::optional<FileFactsAxisAndUnit> axisAndUnit;
     std::optional<TimeMode> timeMode;

@@ -26,6 +26,8 @@ struct FileFactsSource
     // utf8Path then only names it. Take files beside the scene are not looked for, since a
     // stream has no folder.
     KMoxStream* stream = nullptr;
+    // Opens password-protected files; empty: they stay locked (code 9, header facts only).
+    std::string password{};
 };
 
 } // namespace moxsdk_2012_0

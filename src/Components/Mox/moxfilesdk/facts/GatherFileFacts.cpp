@@ -70,6 +70,7 @@ void GatherHeader(FileFacts& facts, KMoxImporter& importer)
     {
         facts.creator = FileTextAsUtf8(header->creator);
         facts.customWriter = header->customWriter;
+        facts.encrypted = header->encrypted;
         if (header->creationTime.year > 0)
             facts.creationTime = header->creationTime;
     }
@@ -181,6 +182,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
     importer->SetReadOnly(source.readOnly || source.stream);
+    importer->SetPassword(source.password.c_str());
     const bool initialized = source.bytes || source.stream
                                  ? importer->InitializeFromStream(SourceStream(source))
                                  : importer->Initialize(source.utf8Path.c_str(), 0, nullptr);
@@ -188,6 +190,13 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     {
         facts.failureCode = importer->GetStatus().GetCode();
         facts.failureText = importer->GetStatus().GetText();
+        if (importer->GetStatus().GetCodeAs<KMoxImporterStatus>() ==
+            KMoxImporterStatus::PasswordError)
+        {
+            // Only binary files are enciphered.
+            facts.binary = true;
+            GatherHeader(facts, *importer);
+        }
         return facts;
     }
     facts.opened = true;

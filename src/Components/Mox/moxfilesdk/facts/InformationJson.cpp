@@ -162,6 +162,7 @@ void HeaderMembers(JsonLine& json, const FileFacts& facts)
     json.Key("format").String(facts.binary ? "Binary" : "ASCII");
     json.Key("creator").String(facts.creator.View());
     json.Key("customWriter").Boolean(facts.customWriter);
+    json.Key("encrypted").Boolean(facts.encrypted);
     if (facts.creationTime)
     {
         const KMoxTimeStamp& stamp = *facts.creationTime;
@@ -287,16 +288,22 @@ void ThumbnailMember(JsonLine& json, const FileFacts& facts)
     json.EndObject();
 }
 
-// A file that did not open has the same members, without facts.
-void FailureMembers(JsonLine& json, int code, const KString& text)
+// A file that did not open has the same members, without facts; a locked one with the header
+// facts that lie before its enciphered part.
+void FailureMembers(JsonLine& json, const FileFacts& facts)
 {
     json.Key("ok").Boolean(false);
     json.Key("error").BeginObject();
-    json.Key("code").Integer(code);
-    json.Key("text").String((FileTextAsUtf8(text)).View());
+    json.Key("code").Integer(facts.failureCode);
+    json.Key("text").String((FileTextAsUtf8(facts.failureText)).View());
     json.EndObject();
-    for (const char* key : {"version", "format", "creator", "customWriter", "creationTime", "axis",
-                            "unit", "timeMode"})
+    if (facts.encrypted)
+        HeaderMembers(json, facts);
+    else
+        for (const char* key :
+             {"version", "format", "creator", "customWriter", "encrypted", "creationTime"})
+            json.Key(key).Null();
+    for (const char* key : {"axis", "unit", "timeMode"})
         json.Key(key).Null();
     json.Key("content").BeginArray();
     json.EndArray();
@@ -315,7 +322,7 @@ KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
     PathMembers(json, utf8Path);
     if (!facts.opened)
     {
-        FailureMembers(json, facts.failureCode, facts.failureText);
+        FailureMembers(json, facts);
     }
     else
     {

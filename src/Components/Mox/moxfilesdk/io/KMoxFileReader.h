@@ -53,6 +53,8 @@ public:
     KMoxIOSettings* GetIOSettings() const { return ioSettings_; }
     virtual void SetIOSettings(KMoxIOSettings* settings) { ioSettings_ = settings; }
     void SetPassword(const KString& password) { password_ = password; }
+    // What a password-protected file is opened with; empty when none was given.
+    const KString& GetPassword() const { return password_; }
 
     KMoxIOStatus& GetStatus() { return status_; }
     int GetReaderId() const { return readerId_; }

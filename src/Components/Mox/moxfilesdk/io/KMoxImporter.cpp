@@ -44,6 +44,8 @@ KMoxImporterStatus ImporterStatusOf(KMoxReaderStatus reader)
         return KMoxImporterStatus::VersionNotSupportedAnymore;
     case KMoxReaderStatus::FileNotOpened:
         return KMoxImporterStatus::FileNotOpened;
+    case KMoxReaderStatus::WrongPassword:
+        return KMoxImporterStatus::PasswordError;
     default:
         return KMoxImporterStatus::Unidentified;
     }
@@ -242,13 +244,17 @@ bool KMoxImporter::OpenFile()
     }
     KMoxFileReader& reader = *state_->reader;
     reader.SetIOSettings(settings_);
+    reader.SetPassword(state_->password);
     // A native reader reads the importer's own stream when there is one, with the flags.
     const bool opened = !stream_ || IsNativeFormat() ? reader.OpenForHeader(fileName_, flags)
                                                      : reader.OpenStream(stream_.get());
     if (!opened)
     {
-        status_.SetCodeAndText(ImporterStatusOf(reader.GetStatus().GetCodeAs<KMoxReaderStatus>()),
-                               reader.GetStatus().GetText());
+        const KMoxReaderStatus code = reader.GetStatus().GetCodeAs<KMoxReaderStatus>();
+        status_.SetCodeAndText(ImporterStatusOf(code), reader.GetStatus().GetText());
+        // A locked file's version lies before its enciphered part, like its other header facts.
+        if (code == KMoxReaderStatus::WrongPassword)
+            reader.QueryVersion(major_, minor_, revision_);
         state_->ClearReader();
         stream_.reset();
         return false;

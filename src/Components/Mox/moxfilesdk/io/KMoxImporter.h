@@ -44,6 +44,7 @@ public:
     // The OpenForHeader flags the two settings above ask of a reader.
     int HeaderReadFlags() const;
     void SetPassword(const char* password) { state_->password = password ? password : ""; }
+    const KString& GetPassword() const { return state_->password; }
     // Read-only: Initialize opens the file once, read-only, and the readers read through that
     // one open file, so reading never writes (no summary is appended to a version-5/6 file).
     // A file that cannot be opened fails with code 3 and the system's reason as its text.

@@ -48,6 +48,8 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode);
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason);
 // The system's words for a C errno value.
 std::string ErrorText(int errorNumber);
+// The value of an environment variable as UTF-8; false when it is not set.
+bool EnvironmentVariable(const char* name, std::string& utf8Value);
 
 struct FileStat
 {

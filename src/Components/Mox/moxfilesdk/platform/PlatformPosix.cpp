@@ -473,6 +473,15 @@ std::string TextModeStart(std::span<const std::uint8_t> raw, std::size_t chars)
 void SetStdoutBinary() {}
 void SetStdinBinary() {}
 
+bool EnvironmentVariable(const char* name, std::string& utf8Value)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return false;
+    utf8Value = value;
+    return true;
+}
+
 std::string CurrentDirectory()
 {
     std::string buffer(4096, '\0');

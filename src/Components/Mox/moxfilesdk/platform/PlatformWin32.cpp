@@ -330,6 +330,23 @@ void SetStdinBinary()
     _setmode(_fileno(stdin), _O_BINARY);
 }
 
+bool EnvironmentVariable(const char* name, std::string& utf8Value)
+{
+    // The wide form, since the narrow one gives the ANSI code page's bytes.
+    const std::u16string wideName = Utf8ToUtf16(name);
+    const auto* key = reinterpret_cast<const wchar_t*>(wideName.c_str());
+    const DWORD needed = GetEnvironmentVariableW(key, nullptr, 0);
+    if (needed == 0)
+        return false;
+    std::wstring buffer(needed, L'\0');
+    const DWORD written = GetEnvironmentVariableW(key, buffer.data(), needed);
+    if (written >= needed)
+        return false;
+    buffer.resize(written);
+    utf8Value = Utf16ToUtf8(std::u16string(buffer.begin(), buffer.end()));
+    return true;
+}
+
 std::string CurrentDirectory()
 {
     const DWORD needed = GetCurrentDirectoryW(0, nullptr);

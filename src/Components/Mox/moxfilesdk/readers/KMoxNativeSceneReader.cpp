@@ -101,17 +101,21 @@ const std::vector<KMoxTakeSummary*>& KMoxNativeSceneReader::GetTakeList()
 
 namespace
 {
-// A reader of the given family, opened as the importer is about to open it; null when it
-// cannot be made or the file does not open.
+// A reader of the given family that has opened the file as the importer is about to open it
+// (opened tells how that went); null when it cannot be made.
 template <class Reader>
-std::unique_ptr<Reader> OpenedReader(KMoxObjectManager& manager, KMoxImporter& importer,
-                                     int readerId)
+std::unique_ptr<Reader> TriedReader(KMoxObjectManager& manager, KMoxImporter& importer,
+                                    int readerId, bool withPassword, bool& opened)
 {
+    opened = false;
     if (!MoxAllocationAllowed(sizeof(Reader)))
         return nullptr;
     std::unique_ptr<Reader> reader(new (std::nothrow) Reader(manager, &importer, readerId));
-    if (!reader || !reader->OpenAhead(importer.GetFileName(), importer.HeaderReadFlags()))
+    if (!reader)
         return nullptr;
+    if (withPassword)
+        reader->SetPassword(importer.GetPassword());
+    opened = reader->OpenAhead(importer.GetFileName(), importer.HeaderReadFlags());
     return reader;
 }
 
@@ -121,6 +125,13 @@ KMoxFileReader* NewReader(KMoxObjectManager& manager, KMoxImporter* importer, in
     if (!MoxAllocationAllowed(sizeof(Reader)))
         return nullptr;
     return new (std::nothrow) Reader(manager, importer, readerId);
+}
+
+// A password-protected file that did not open for want of the right password: its header's
+// version is known all the same.
+bool Locked(KMoxNativeSceneReader& reader)
+{
+    return reader.GetStatus().GetCodeAs<KMoxReaderStatus>() == KMoxReaderStatus::WrongPassword;
 }
 
 int MajorVersion(KMoxNativeSceneReader& reader)
@@ -135,23 +146,27 @@ int MajorVersion(KMoxNativeSceneReader& reader)
 // header record, no arrays), so one open tells whether either matches; the version-7 reader
 // opens differently (arrays, the scene information of its header) and is tried on its own.
 // Each try opens the file as the importer would, and the reader that matches keeps it open:
-// its first OpenForHeader finds the header read.
+// its first OpenForHeader finds the header read. The older readers' try carries no password:
+// a locked file stops there with its version known, and only the reader chosen derives the
+// key, once.
 KMoxFileReader* CreateNativeMoxReader(KMoxObjectManager& manager, KMoxImporter& importer,
                                       std::int32_t, std::int32_t readerId)
 {
     if (importer.GetFileName().IsEmpty() && !importer.GetSourceStream())
         return NewReader<KMoxReaderV7>(manager, &importer, readerId);
-    if (auto older = OpenedReader<KMoxReaderV5>(manager, importer, readerId))
+    bool opened = false;
+    if (auto older = TriedReader<KMoxReaderV5>(manager, importer, readerId, false, opened);
+        older && (opened || Locked(*older)))
     {
         const int major = MajorVersion(*older);
         if (major < 6)
-            return older.release();
+            return opened ? older.release() : NewReader<KMoxReaderV5>(manager, &importer, readerId);
         older->CloseFile();
         if (major == 6)
             return NewReader<KMoxReaderV6>(manager, &importer, readerId);
     }
-    auto newest = OpenedReader<KMoxReaderV7>(manager, importer, readerId);
-    if (newest && MajorVersion(*newest) == 7)
+    auto newest = TriedReader<KMoxReaderV7>(manager, importer, readerId, true, opened);
+    if (newest && (opened || Locked(*newest)) && MajorVersion(*newest) == 7)
         return newest.release();
     return nullptr;
 }

@@ -73,6 +73,8 @@ KMoxReaderStatus ReaderStatusOf(KMoxFileError error)
         return KMoxReaderStatus::FileNotOpened;
     case KMoxFileError::FileNotCreated:
         return KMoxReaderStatus::FileNotCreated;
+    case KMoxFileError::WrongPassword:
+        return KMoxReaderStatus::WrongPassword;
     default:
         return KMoxReaderStatus::Unidentified;
     }
@@ -100,26 +102,28 @@ headersections::Context KMoxSceneReaderCore::MakeContext() const
 
 void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) const
 {
-    const int version = file_ ? file_->SectionVersion(0) : 0;
+    const int version = file_ ? file_->SectionVersion(0) : lockedVersion_;
     SplitVersion(version, major, minor, revision);
 }
 
 bool KMoxSceneReaderCore::OpenAhead(const KString& path, int flags)
 {
-    if (!OpenForHeader(path, flags))
-        return false;
+    const bool opened = OpenForHeader(path, flags);
     openedAhead_ = true;
+    aheadOpened_ = opened;
     aheadPath_ = path;
     aheadFlags_ = flags;
-    return true;
+    return opened;
 }
 
 bool KMoxSceneReaderCore::OpenForHeader(const KString& path, int flags)
 {
-    const bool ready = openedAhead_ && file_ && flags == aheadFlags_ && path == aheadPath_;
+    // A failed open ahead keeps its status and, for a locked file, its version.
+    const bool ready = openedAhead_ && flags == aheadFlags_ && path == aheadPath_ &&
+                       (file_ != nullptr) == aheadOpened_;
     openedAhead_ = false;
     if (ready)
-        return true;
+        return aheadOpened_;
     if (family_ != 5)
     {
         readGlobalSettings_ = (flags & ReadGlobalSettingsFlag) != 0;
@@ -171,6 +175,8 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     KMoxHeaderInfo* target = HeaderTarget();
     file_->SetArraysEnabled(family_ == 7);
     file_->SetReadOnly(importer_ && importer_->IsReadOnly());
+    file_->SetPassword(front_.GetPassword().View());
+    lockedVersion_ = 0;
     bool opened = false;
     if (!stream)
         opened = file_->OpenRead(fullPath, false, false, target);
@@ -190,6 +196,8 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     {
         front_.GetStatus().SetCodeAndText(ReaderStatusOf(file_->LastError()),
                                           file_->LastErrorText());
+        if (file_->LastError() == KMoxFileError::WrongPassword)
+            lockedVersion_ = file_->FileVersion();
         file_.reset();
         return false;
     }
@@ -223,6 +231,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
             header.creationTime = local->creationTime;
             header.creator = local->creator;
             header.fileVersionToWrite = local->fileVersionToWrite;
+            header.encrypted = local->encrypted;
         }
     }
 

@@ -333,8 +333,8 @@ TEST(KMoxFileHeaderExtension, VersionAndEncryptionAreReadWithoutARecord)
     KMoxHeaderInfo info;
     EXPECT_FALSE(Open(encryptedFile, encryptedBytes, &info));
     EXPECT_TRUE(encryptedFile.IsEncrypted());
-    EXPECT_EQ(encryptedFile.LastError(), KMoxFileError::VersionNotSupportedYet);
-    EXPECT_NE(encryptedFile.LastErrorText().Find("Encrypted"), KString::npos);
+    EXPECT_EQ(encryptedFile.LastError(), KMoxFileError::Corrupted) << "it has no key block";
+    EXPECT_NE(encryptedFile.LastErrorText().Find("key block"), KString::npos);
     EXPECT_EQ(info.creator, "Harbour Tools 3.2") << "the header stays readable";
 
     ExtensionContent unknownCipher;

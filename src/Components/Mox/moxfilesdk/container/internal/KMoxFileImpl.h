@@ -1,6 +1,8 @@
 #pragma once
 // The state behind a KMoxFile handle, shared by the container's reading and writing code.
 
+#include "container/internal/KMoxCipherStream.h"
+#include "container/internal/KMoxKeyBlock.h"
 #include "container/internal/KMoxLevel.h"
 #include "container/KMoxFileError.h"
 #include "container/KMoxProgressHook.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace moxsdk_2012_0
@@ -21,6 +24,11 @@ namespace moxsdk_2012_0
 class KMoxFileImpl
 {
 public:
+    KMoxFileImpl() = default;
+    KMoxFileImpl(const KMoxFileImpl&) = delete;
+    KMoxFileImpl& operator=(const KMoxFileImpl&) = delete;
+    ~KMoxFileImpl();
+
     static constexpr std::int32_t kDefaultVersion = 7200;
     static constexpr int kDefaultCompressMinimum = 1024;
     static constexpr int kDefaultCompressLevel = 3;
@@ -47,6 +55,9 @@ public:
     void ResetFileState();
 
     std::unique_ptr<KMoxStream> ownedStream;
+    // A password-protected file is read and written through its plain view, over the file's
+    // own stream.
+    std::unique_ptr<KMoxCipherStream> cipherStream;
     KMoxStream* stream = nullptr;
     std::uint64_t fileSize = 0;
     KString fullPath;
@@ -70,6 +81,10 @@ public:
     int compressLevel = kDefaultCompressLevel;
     int lineWidth = kLineWidth;
     KMoxProgressHook* progressHook = nullptr;
+    // Setting kept across Close; wiped when replaced and when the file goes.
+    std::string password;
+    crypto::Argon2Parameters keyParameters = KMoxKeyBlock::kDefaultParameters;
+    std::uint32_t chunkSize = KMoxKeyBlock::kDefaultChunkSize;
 
     std::vector<KMoxSection> sections;
     int openSection = -1;

@@ -29,10 +29,12 @@ public:
                         KMoxFileReader& front);
     ~KMoxSceneReaderCore();
 
+    // The open file's version, or that of a file the password kept closed.
     void QueryVersion(int& major, int& minor, int& revision) const;
     bool OpenForHeader(const KString& path, int flags);
     // Opens the file as OpenForHeader(path, flags) would and keeps it open for that call, which
-    // then finds the work done: a reader chosen by opening the file reads its header once.
+    // then finds the work done (or the same failure): a reader chosen by opening the file reads
+    // its header once.
     bool OpenAhead(const KString& path, int flags);
     bool OpenPath(const KString& path);
     bool OpenStream(KMoxStream* stream);
@@ -64,6 +66,7 @@ private:
     bool readContentCounts_ = true;
     // Set by OpenAhead until the first open; the path and flags it was opened with.
     bool openedAhead_ = false;
+    bool aheadOpened_ = false;
     KString aheadPath_;
     int aheadFlags_ = 0;
     KMoxAxisConvention axis_;
@@ -79,6 +82,9 @@ private:
     DocumentInfoPtr headerSceneInfo_;
     KMoxCameraResolution camera_;
     std::unique_ptr<KMoxHeaderInfo> localHeader_;
+    // The header's version of a password-protected file that did not open for want of the
+    // right password: the version stays known, the file does not.
+    int lockedVersion_ = 0;
 };
 
 } // namespace moxsdk_2012_0
