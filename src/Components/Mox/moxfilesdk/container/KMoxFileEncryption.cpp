@@ -11,14 +11,7 @@ namespace moxsdk_2012_0::encryption
 {
 namespace
 {
-
-KString Named(const char* what, const KString& path)
-{
-    KString text(what);
-    if (!path.IsEmpty())
-        text += KString(" ") + path;
-    return text;
-}
+// Failure texts do not name the file: every caller does, and paths differ between platforms.
 
 // The chunks' tags cover the file's clear start, so that its header extension cannot be
 // changed behind the reader's back.
@@ -40,7 +33,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
     const auto corrupted = [&](const char* why)
     {
         d.SetError(KMoxFileError::Corrupted,
-                   Named(KMoxFileErrorText(KMoxFileError::Corrupted), d.fullPath) + ": " + why);
+                   KString(KMoxFileErrorText(KMoxFileError::Corrupted)) + ": " + why);
         return false;
     };
     if (blockStart + bytes.size() > d.fileSize ||
@@ -49,7 +42,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
         if (!d.stream->ReadFailed())
             return corrupted("its key block is missing");
         d.SetError(KMoxFileError::ReadError,
-                   Named(KMoxFileErrorText(KMoxFileError::ReadError), d.fullPath));
+                   KString(KMoxFileErrorText(KMoxFileError::ReadError)));
         return false;
     }
     const std::optional<KMoxKeyBlock> block = KMoxKeyBlock::Parse(bytes);
@@ -57,7 +50,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
         return corrupted("its key block is damaged");
     if (d.password.empty())
     {
-        d.SetError(KMoxFileError::WrongPassword, Named("A password is needed to read", d.fullPath));
+        d.SetError(KMoxFileError::WrongPassword, KString("A password is needed to read this file"));
         return false;
     }
     KMoxFileKeys keys;
@@ -65,7 +58,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
         return corrupted("its key cannot be derived");
     if (!crypto::EqualInConstantTime(keys.keyCheck, block->keyCheck))
     {
-        d.SetError(KMoxFileError::WrongPassword, Named("Wrong password for", d.fullPath));
+        d.SetError(KMoxFileError::WrongPassword, KString("Wrong password"));
         return false;
     }
     KMoxCipherStream::Binding binding;
@@ -80,7 +73,7 @@ bool BeginReading(KMoxFileImpl& d, std::uint64_t blockStart, std::uint64_t& sect
         break;
     case KMoxCipherStream::OpenResult::ReadFailed:
         d.SetError(KMoxFileError::ReadError,
-                   Named(KMoxFileErrorText(KMoxFileError::ReadError), d.fullPath));
+                   KString(KMoxFileErrorText(KMoxFileError::ReadError)));
         return false;
     case KMoxCipherStream::OpenResult::CipherFailed:
         return corrupted("its cipher cannot be set up");

@@ -158,7 +158,7 @@ TEST(KMoxFileEncryption, AMissingOrWrongPasswordIsToldApartAndTheHeaderStaysRead
         const char* text;
     } cases[] = {{"no password", nullptr, "A password is needed to read"},
                  {"empty password", "", "A password is needed to read"},
-                 {"wrong password", "Correct horse battery staple", "Wrong password for"}};
+                 {"wrong password", "Correct horse battery staple", "Wrong password"}};
     for (const auto& c : cases)
     {
         KMoxHeaderInfo header;
