@@ -76,18 +76,6 @@ struct Options
     bool quiet = false;
 };
 
-std::string WithoutCarriageReturns(const KString& text)
-{
-    std::string out;
-    out.reserve(text.Length());
-    for (char c : text.View())
-    {
-        if (c != '\r')
-            out.push_back(c);
-    }
-    return out;
-}
-
 bool HasMoxExtension(const std::string& name)
 {
     if (name.size() < 4)
@@ -145,8 +133,7 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
 std::string ParseArguments(const std::vector<std::string>& args, Options& options, bool& help,
                            bool& version)
 {
-    const moxtools::SplitArguments split =
-        moxtools::Split(args, {"-j", "--jobs", "--files-from"});
+    const moxtools::SplitArguments split = moxtools::Split(args, {"-j", "--jobs", "--files-from"});
     help = split.help;
     version = split.version;
     options.operands = split.operands;
@@ -174,7 +161,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         }
         else if (name == "-j" || name == "--jobs" || name.starts_with("-j"))
         {
-            const std::string text = name.size() > 2 && name[1] == 'j' ? name.substr(2) : option.value;
+            const std::string text =
+                name.size() > 2 && name[1] == 'j' ? name.substr(2) : option.value;
             unsigned jobs = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
             if (text.empty() || ec != std::errc() || end != text.data() + text.size() || jobs == 0)
@@ -268,7 +256,7 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
             break;
         if (several)
             result.out = "==> " + file + " <==\n";
-        result.out += WithoutCarriageReturns(InformationReportText(facts));
+        result.out += InformationReportLines(facts).Str();
         if (several)
             result.out += "\n";
         break;
@@ -325,8 +313,8 @@ int main(int argc, char** argv)
     const bool several = files.size() > 1 || options.recursive || !options.filesFrom.empty();
     if (options.output == Output::Csv)
         moxtools::Write(InformationCsvHeader().View());
-    const unsigned jobs = options.jobs > 0 ? options.jobs
-                                           : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs =
+        options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::size_t failed = 0;
     moxtools::RunInOrder(
         files.size(), jobs,
@@ -338,8 +326,8 @@ int main(int argc, char** argv)
             return [&, manager](std::size_t index)
             {
                 if (!manager)
-                    return moxtools::WorkResult{"", "moxinfo: " + files[index] + ": Out of memory\n",
-                                                false};
+                    return moxtools::WorkResult{
+                        "", "moxinfo: " + files[index] + ": Out of memory\n", false};
                 return ReportFile(*manager, files[index], options, several);
             };
         },

@@ -188,6 +188,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     {
         facts.failureCode = importer->GetStatus().GetCode();
         facts.failureText = importer->GetStatus().GetText();
+        facts.failureSystemError = importer->GetStatus().GetSystemError();
         return facts;
     }
     facts.opened = true;
