@@ -65,7 +65,12 @@ def _os_error(code, error_number, text, filename):
 std::string FileSystemPath(const py::object& path)
 {
     const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
-    return std::string(encoded);
+    std::string file(encoded);
+    // The system would see only the name before a NUL, another file than the one asked for;
+    // refused as Python's own open() refuses it.
+    if (file.find('\0') != std::string::npos)
+        throw py::value_error("embedded null byte");
+    return file;
 }
 
 // One manager per thread: a manager's objects belong to one thread at a time, and a thread

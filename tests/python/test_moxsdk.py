@@ -123,6 +123,20 @@ def test_a_path_of_another_type_is_a_type_error():
             moxsdk.info(wrong)
 
 
+def test_a_name_with_a_nul_byte_is_refused_not_cut_short(tmp_path):
+    shutil.copyfile(ROOT / "examples" / "scene-v5.mox", tmp_path / "a")
+    for path in (str(tmp_path / "a") + "\0b.mox", os.fsencode(tmp_path / "a") + b"\0b.mox"):
+        with pytest.raises(ValueError):
+            moxsdk.info(path)
+
+
+def test_an_empty_name_is_what_moxinfo_says_of_it():
+    want = moxinfo_json("")["error"]
+    with pytest.raises(moxsdk.MoxError) as raised:
+        moxsdk.info("")
+    assert (raised.value.code, raised.value.text) == (want["code"], want["text"])
+
+
 def test_mox_error_is_an_exception_with_code_and_text():
     error = moxsdk.MoxError(0, "Corrupted or invalid file.")
     assert isinstance(error, Exception) and not isinstance(error, OSError)
