@@ -73,24 +73,19 @@ std::string FileSystemPath(const py::object& path)
     return file;
 }
 
-// One manager per thread: a manager's objects belong to one thread at a time, and a thread
-// that reads many files reuses its own, as moxinfo -j does.
-KMoxObjectManager* ThreadManager()
-{
-    thread_local KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
-    return manager.get();
-}
-
-// Reading never writes: read-only, as the tools read.
+// One manager per call: a manager's objects belong to one thread at a time, and a manager kept
+// for a whole process keeps what every importer left registered in it (tens of kilobytes per
+// file), which a long-running script would pile up without end.
 FileFacts GatherReadOnly(const std::string& file)
 {
-    KMoxObjectManager* manager = ThreadManager();
+    const KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
     if (!manager)
     {
         FileFacts facts;
         facts.failureText = "Out of memory";
         return facts;
     }
+    // Reading never writes: read-only, as the tools read.
     const FileFactsSource source{file, true, nullptr, true};
     return GatherFileFacts(*manager, source, true);
 }

@@ -5,6 +5,7 @@ import errno
 import json
 import os
 import pathlib
+import resource
 import shutil
 import subprocess
 
@@ -170,6 +171,16 @@ def test_threads_reading_different_files_at_once_agree_with_one_thread():
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         together = list(pool.map(facts_or_error, files))
     assert together == alone
+
+
+def test_reading_many_files_keeps_memory_bounded():
+    sample = ROOT / "examples" / "scene-v7-binary.mox"
+    moxsdk.info(sample)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for _ in range(2000):
+        moxsdk.info(sample)
+    grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    assert grown_kib < 16 * 1024
 
 
 def test_the_module_describes_itself():
