@@ -73,12 +73,28 @@ std::string FileSystemPath(const py::object& path)
     return file;
 }
 
-// One manager per call: a manager's objects belong to one thread at a time, and a manager kept
-// for a whole process keeps what every importer left registered in it (tens of kilobytes per
-// file), which a long-running script would pile up without end.
+// One manager per thread, since a manager's objects belong to one thread at a time; made anew
+// every kFilesPerManager files, because a manager keeps what every importer left registered in
+// it (tens of kilobytes per file), which a long-running script would pile up without end,
+// while making one for every file costs a third more time.
+constexpr int kFilesPerManager = 64;
+
+KMoxObjectManager* ThreadManager()
+{
+    thread_local KMoxObjectManagerPtr manager;
+    thread_local int files = 0;
+    if (!manager || ++files > kFilesPerManager)
+    {
+        manager.reset();
+        manager.reset(KMoxObjectManager::Create());
+        files = 1;
+    }
+    return manager.get();
+}
+
 FileFacts GatherReadOnly(const std::string& file)
 {
-    const KMoxObjectManagerPtr manager(KMoxObjectManager::Create());
+    KMoxObjectManager* manager = ThreadManager();
     if (!manager)
     {
         FileFacts facts;
