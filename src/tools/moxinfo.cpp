@@ -82,18 +82,6 @@ struct Options
     std::string password;
 };
 
-std::string WithoutCarriageReturns(const KString& text)
-{
-    std::string out;
-    out.reserve(text.Length());
-    for (char c : text.View())
-    {
-        if (c != '\r')
-            out.push_back(c);
-    }
-    return out;
-}
-
 bool HasMoxExtension(const std::string& name)
 {
     if (name.size() < 4)
@@ -186,7 +174,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Options& option
         }
         else if (name == "-j" || name == "--jobs" || name.starts_with("-j"))
         {
-            const std::string text = name.size() > 2 && name[1] == 'j' ? name.substr(2) : option.value;
+            const std::string text =
+                name.size() > 2 && name[1] == 'j' ? name.substr(2) : option.value;
             unsigned jobs = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
             if (text.empty() || ec != std::errc() || end != text.data() + text.size() || jobs == 0)
@@ -280,7 +269,7 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
             break;
         if (several)
             result.out = "==> " + file + " <==\n";
-        result.out += WithoutCarriageReturns(InformationReportText(facts));
+        result.out += InformationReportLines(facts).Str();
         if (several)
             result.out += "\n";
         break;

@@ -51,6 +51,9 @@ struct FileFacts
     bool opened = false;
     int failureCode = -1;
     KString failureText;
+    // The C errno value when the operating system refused to open the file (0: another
+    // failure), for front ends that map it to their own kinds of error.
+    int failureSystemError = 0;
 
     int version[3] = {0, 0, 0}; // major, minor, revision as the importer reports them
     bool binary = false;

@@ -190,6 +190,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     {
         facts.failureCode = importer->GetStatus().GetCode();
         facts.failureText = importer->GetStatus().GetText();
+        facts.failureSystemError = importer->GetStatus().GetSystemError();
         if (importer->GetStatus().GetCodeAs<KMoxImporterStatus>() ==
             KMoxImporterStatus::PasswordError)
         {

@@ -68,6 +68,19 @@ bool IsBinaryFile(const std::string& utf8Path)
     return IsBinaryFileStart(start);
 }
 
+KString InformationReportLines(const FileFacts& facts)
+{
+    const KString text = InformationReportText(facts);
+    std::string lines;
+    lines.reserve(text.Length());
+    for (char c : text.View())
+    {
+        if (c != '\r')
+            lines.push_back(c);
+    }
+    return KString(lines);
+}
+
 InformationReport BuildInformationReportText(KMoxObjectManager& manager,
                                              const std::string& utf8Path, bool isBinary)
 {

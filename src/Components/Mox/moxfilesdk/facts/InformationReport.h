@@ -28,6 +28,8 @@ bool IsBinaryFile(const std::string& utf8Path);
 
 // The report text of facts of a file that opened.
 KString InformationReportText(const FileFacts& facts);
+// The same report with LF line breaks, as moxinfo prints it on a terminal.
+KString InformationReportLines(const FileFacts& facts);
 
 // Gathers the facts of the file as the page does and renders them. isBinary is the result
 // of the test above (it decides the Format line).

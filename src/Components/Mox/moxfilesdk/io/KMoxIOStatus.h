@@ -61,6 +61,7 @@ public:
     void SetCode(int code)
     {
         code_ = code;
+        systemError_ = 0;
         text_ = (code >= 0 && static_cast<std::uint32_t>(code) < textCount_) ? texts_[code] : "";
     }
     void SetCodeAndText(int code, const KString& text)
@@ -80,9 +81,13 @@ public:
     {
         SetCodeAndText(static_cast<int>(code), text);
     }
+    // The C errno value behind a failure the operating system refused (0: none); set after
+    // the code, which clears it.
+    void SetSystemError(int errorNumber) { systemError_ = errorNumber; }
     void Clear()
     {
         code_ = -1;
+        systemError_ = 0;
         text_.Clear();
     }
 
@@ -94,10 +99,12 @@ public:
         return static_cast<Code>(code_);
     }
     const KString& GetText() const { return text_; }
+    int GetSystemError() const { return systemError_; }
     std::uint32_t StandardTextCount() const { return textCount_; }
 
 private:
     int code_ = -1;
+    int systemError_ = 0;
     KString text_;
     const char* const* texts_ = nullptr;
     std::uint32_t textCount_ = 0;

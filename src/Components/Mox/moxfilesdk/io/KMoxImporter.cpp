@@ -177,10 +177,12 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
     if (state_->readOnly && !fileName.IsEmpty())
     {
         std::string reason;
-        platform::FilePtr file = platform::OpenFileForReading(fileName.Str(), reason);
+        int errorNumber = 0;
+        platform::FilePtr file = platform::OpenFileForReading(fileName.Str(), reason, errorNumber);
         if (!file)
         {
             status_.SetCodeAndText(KMoxImporterStatus::FileNotOpened, KString(reason));
+            status_.SetSystemError(errorNumber);
             return false;
         }
         stream_ = std::make_unique<KMoxFileStream>(std::move(file));

@@ -46,6 +46,9 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode);
 // command-line tools print them ("No such file or directory", "Permission denied"); a folder
 // is refused with "Is a directory" even where the C runtime would open it.
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason);
+// The same, also giving the C errno value of a refusal, so that a caller can tell "no such
+// file" from "permission denied" without reading the words.
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber);
 // The system's words for a C errno value.
 std::string ErrorText(int errorNumber);
 // The value of an environment variable as UTF-8; false when it is not set.

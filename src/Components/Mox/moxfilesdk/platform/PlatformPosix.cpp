@@ -249,11 +249,22 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
 
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
 {
+    int errorNumber = 0;
+    return OpenFileForReading(utf8Path, reason, errorNumber);
+}
+
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber)
+{
+    const auto refuse = [&](int number)
+    {
+        errorNumber = number;
+        reason = ErrorText(number);
+    };
     // Without O_NONBLOCK a FIFO would hold the open until some writer appears.
     const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        reason = ErrorText(errno);
+        refuse(errno);
         return nullptr;
     }
     struct stat st
@@ -261,7 +272,7 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
     };
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
     {
-        reason = ErrorText(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        refuse(S_ISDIR(st.st_mode) ? EISDIR : errno);
         ::close(fd);
         return nullptr;
     }
@@ -271,7 +282,7 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
     FilePtr file(::fdopen(fd, "rb"));
     if (!file)
     {
-        reason = ErrorText(errno);
+        refuse(errno);
         ::close(fd);
     }
     return file;

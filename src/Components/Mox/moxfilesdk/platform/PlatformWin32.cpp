@@ -112,16 +112,26 @@ FilePtr OpenFileWide(const std::u16string& utf16Path, const char* mode)
 
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
 {
+    int errorNumber = 0;
+    return OpenFileForReading(utf8Path, reason, errorNumber);
+}
+
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber)
+{
     // _wfopen refuses a folder with "Permission denied", which would name the wrong reason.
     const DWORD attributes = GetFileAttributesW(Wide(utf8Path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     {
+        errorNumber = EISDIR;
         reason = ErrorText(EISDIR);
         return nullptr;
     }
     FilePtr file = OpenFile(utf8Path, "rb");
     if (!file)
-        reason = ErrorText(errno);
+    {
+        errorNumber = errno;
+        reason = ErrorText(errorNumber);
+    }
     return file;
 }
 
