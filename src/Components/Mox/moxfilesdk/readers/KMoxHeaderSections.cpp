@@ -95,6 +95,16 @@ void ReadTakeDetails(KMoxFile& file, KMoxTakeSummary& take)
 }
 } // namespace
 
+KMoxThumbnail* KeepThumbnail(const Context& context, ThumbnailPtr thumbnail)
+{
+    KMoxThumbnail* kept = thumbnail.get();
+    if (thumbnail && context.thumbnails)
+        context.thumbnails->push_back(std::move(thumbnail));
+    else
+        static_cast<void>(thumbnail.release());
+    return kept;
+}
+
 ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
 {
     if (!file.BeginField("Thumbnail"))
@@ -144,8 +154,7 @@ DocumentInfoPtr ReadSceneInfo(KMoxFile& file, const Context& context)
         if (info)
         {
             file.ReadIntField("Version", 0);
-            ThumbnailPtr thumbnail = ReadThumbnail(file, context);
-            info->SetThumbnail(thumbnail.release());
+            info->SetThumbnail(KeepThumbnail(context, ReadThumbnail(file, context)));
             if (file.BeginField("MetaData"))
             {
                 if (file.EnterBlock())
@@ -209,15 +218,13 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
                     else if (newFormat)
                     {
                         ReadTakeDetails(file, *take);
-                        ThumbnailPtr thumbnail = ReadThumbnail(file, context);
-                        take->SetThumbnail(thumbnail.release());
+                        take->SetThumbnail(KeepThumbnail(context, ReadThumbnail(file, context)));
                     }
                 }
                 else
                 {
                     ReadTakeDetails(file, *take);
-                    ThumbnailPtr thumbnail = ReadThumbnail(file, context);
-                    take->SetThumbnail(thumbnail.release());
+                    take->SetThumbnail(KeepThumbnail(context, ReadThumbnail(file, context)));
                 }
                 file.LeaveBlock();
             }

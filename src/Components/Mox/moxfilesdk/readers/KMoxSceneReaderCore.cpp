@@ -7,6 +7,7 @@
 #include "core/KMoxHeaderInfo.h"
 #include "core/KMoxPath.h"
 #include "core/KMoxTakeSummary.h"
+#include "core/KMoxThumbnail.h"
 #include "io/KMoxFileReader.h"
 #include "io/KMoxIOSettings.h"
 #include "io/KMoxImporter.h"
@@ -97,7 +98,8 @@ KMoxSceneReaderCore::~KMoxSceneReaderCore()
 
 headersections::Context KMoxSceneReaderCore::MakeContext() const
 {
-    return headersections::Context{manager_, front_.GetIOSettings(), false, family_ < 7};
+    return headersections::Context{manager_, front_.GetIOSettings(), false, family_ < 7,
+                                   &thumbnails_};
 }
 
 void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) const

@@ -85,6 +85,20 @@ TEST_F(SceneThumbnailFacts, ShortImageDataIsCompletedWithZeroBytes)
     EXPECT_EQ(facts.thumbnail->pixels, expected);
 }
 
+// A survey reads thousands of files with one manager: the pictures read go with the reader
+// that read them instead of piling up in the manager.
+TEST_F(SceneThumbnailFacts, ReadingFilesLeavesNoPicturesInTheManager)
+{
+    ThumbnailBlock block;
+    const std::string path = dir.File("kept.mox");
+    WriteThumbnailScene(path, Encoding::Binary, &block);
+    ASSERT_TRUE(Gather(path).thumbnail);
+    const std::int32_t settled = manager->GetObjectCount();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Gather(path).thumbnail);
+    EXPECT_EQ(manager->GetObjectCount(), settled);
+}
+
 TEST_F(SceneThumbnailFacts, NoPictureGivesNoThumbnail)
 {
     const auto block = [](int sizeCode, int encoding, int customWidth = 0)

@@ -31,7 +31,13 @@ struct Context
     KMoxIOSettings* settings; // may be null: nothing is recorded then
     bool keepSkippable = false;
     bool version6Properties = false;
+    // Where the thumbnails read are kept: scene information and takes only refer to theirs,
+    // so the reader that made them destroys them. Without it the manager keeps them.
+    std::vector<ThumbnailPtr>* thumbnails = nullptr;
 };
+
+// Hands a thumbnail read to the context's keeper; what a scene information or take refers to.
+KMoxThumbnail* KeepThumbnail(const Context& context, ThumbnailPtr thumbnail);
 
 // The "Thumbnail" field of the current level; null when absent or not readable.
 ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context);

@@ -78,6 +78,8 @@ private:
     bool globalSettingsRead_ = false;
     std::unique_ptr<KMoxContentCounts> counts_;
     TakeList takes_;
+    // The thumbnails this reader read; its scene information and takes refer to them.
+    mutable std::vector<ThumbnailPtr> thumbnails_;
     DocumentInfoPtr sceneInfo_;
     DocumentInfoPtr headerSceneInfo_;
     KMoxCameraResolution camera_;
