@@ -12,16 +12,9 @@ namespace
 constexpr CLSID kOtherClassId = {
     0x00000000, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
 
-class ServerTest : public ::testing::Test
+class ServerTest : public DllObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
-        ASSERT_EQ(Dll().canUnloadNow(), S_OK) << "an earlier test left an object alive";
-    }
-    void TearDown() override { EXPECT_EQ(Dll().canUnloadNow(), S_OK); }
-
     static ComPtr<IClassFactory> Factory()
     {
         ComPtr<IClassFactory> factory;

@@ -141,30 +141,12 @@ void ExpectValue(const PROPVARIANT& got, const ExpectedProperty& expected)
     }
 }
 
-class PropertyHandler : public ::testing::Test
+class PropertyHandler : public DllObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
-        ASSERT_EQ(Dll().canUnloadNow(), S_OK) << "an earlier test left an object alive";
-    }
-    void TearDown() override { EXPECT_EQ(Dll().canUnloadNow(), S_OK); }
-
     static ComPtr<IInitializeWithStream> NewHandler()
     {
-        ComPtr<IClassFactory> factory;
-        ComPtr<IInitializeWithStream> handler;
-        EXPECT_EQ(
-            Dll().getClassObject(kPropertyHandlerClassId, IID_IClassFactory, factory.PutVoid()),
-            S_OK);
-        if (factory)
-        {
-            EXPECT_EQ(
-                factory->CreateInstance(nullptr, IID_IInitializeWithStream, handler.PutVoid()),
-                S_OK);
-        }
-        return handler;
+        return NewStreamHandler(kPropertyHandlerClassId);
     }
 
     // The store of a handler initialized with the stream, as Explorer opens it.

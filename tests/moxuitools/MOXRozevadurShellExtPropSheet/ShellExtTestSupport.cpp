@@ -561,4 +561,17 @@ std::wstring ExpectedReport(const std::wstring& sample)
     return Widen(ReadFileBytes(FixturePath(sample + L".report")));
 }
 
+ComPtr<IInitializeWithStream> NewStreamHandler(const CLSID& classId)
+{
+    ComPtr<IClassFactory> factory;
+    ComPtr<IInitializeWithStream> handler;
+    EXPECT_EQ(Dll().getClassObject(classId, IID_IClassFactory, factory.PutVoid()), S_OK);
+    if (factory)
+    {
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IInitializeWithStream, handler.PutVoid()),
+                  S_OK);
+    }
+    return handler;
+}
+
 } // namespace shellext::test

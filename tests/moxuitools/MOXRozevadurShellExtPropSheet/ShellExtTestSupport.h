@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <commctrl.h>
 #include <functional>
@@ -65,6 +67,21 @@ std::wstring SampleCopy(const std::wstring& sample);
 std::wstring WorkDir();
 std::wstring HostDir();
 bool CopyInto(const std::wstring& from, const std::wstring& to);
+
+// Tests of the objects the DLL serves: the DLL is loaded, and no test leaves an object alive.
+class DllObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
+        ASSERT_EQ(Dll().canUnloadNow(), S_OK) << "an earlier test left an object alive";
+    }
+    void TearDown() override { EXPECT_EQ(Dll().canUnloadNow(), S_OK); }
+};
+
+// A new object of a stream-initialised handler class (the property and thumbnail handlers).
+ComPtr<IInitializeWithStream> NewStreamHandler(const CLSID& classId);
 
 // A data object that serves CF_HDROP with the given files, or no CF_HDROP at all.
 ComPtr<IDataObject> MakeDropData(const std::vector<std::wstring>& files, bool withDropList = true);

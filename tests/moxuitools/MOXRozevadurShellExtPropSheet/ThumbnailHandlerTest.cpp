@@ -35,30 +35,12 @@ struct Bitmap
     }
 };
 
-class ThumbnailHandler : public ::testing::Test
+class ThumbnailHandler : public DllObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
-        ASSERT_EQ(Dll().canUnloadNow(), S_OK) << "an earlier test left an object alive";
-    }
-    void TearDown() override { EXPECT_EQ(Dll().canUnloadNow(), S_OK); }
-
     static ComPtr<IInitializeWithStream> NewHandler()
     {
-        ComPtr<IClassFactory> factory;
-        ComPtr<IInitializeWithStream> handler;
-        EXPECT_EQ(
-            Dll().getClassObject(kThumbnailHandlerClassId, IID_IClassFactory, factory.PutVoid()),
-            S_OK);
-        if (factory)
-        {
-            EXPECT_EQ(
-                factory->CreateInstance(nullptr, IID_IInitializeWithStream, handler.PutVoid()),
-                S_OK);
-        }
-        return handler;
+        return NewStreamHandler(kThumbnailHandlerClassId);
     }
 
     // The thumbnail as Explorer asks for it: the handler initialized with the stream, then
