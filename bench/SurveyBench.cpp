@@ -87,23 +87,9 @@ double BareLoop(const std::vector<std::string>& files)
 // Runs moxinfo --json -j JOBS -r ROOT; seconds, or -1 when it failed.
 double Survey(const fs::path& root, int jobs)
 {
-    std::vector<std::string> words{MOX_MOXINFO,          "--json", "-q",         "-j",
-                                   std::to_string(jobs), "-r",     root.string()};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 1;
-    if (posix_spawn(&pid, MOX_MOXINFO, &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const double seconds = Seconds(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    const moxbench::ProgramRun run = moxbench::RunProgram(
+        MOX_MOXINFO, {"--json", "-q", "-j", std::to_string(jobs), "-r", root.string()});
+    return run.ok ? run.milliseconds / 1000 : -1;
 }
 
 // Opens of files in the given folders while `run` runs, per file (inotify sees every open of a

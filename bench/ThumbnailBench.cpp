@@ -93,33 +93,11 @@ BENCHMARK(BM_LibraryThumbnail_1GB)
 // Runs moxthumb -s 128 IN OUT; the milliseconds it took, or a negative number when it failed.
 double Moxthumb(const std::string& in, const std::string& out)
 {
-    std::vector<std::string> words{MOX_MOXTHUMB, "-s", "128", in, out};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    bool ok = false;
-    if (posix_spawn(&pid, MOX_MOXTHUMB, &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return ok ? ms : -1;
+    const moxbench::ProgramRun run = moxbench::RunProgram(MOX_MOXTHUMB, {"-s", "128", in, out});
+    return run.ok ? run.milliseconds : -1;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using moxbench::Median;
 
 // The two files take turns, so that a slow spell of the machine weighs on both alike.
 void BM_MoxthumbProcess(benchmark::State& state)
