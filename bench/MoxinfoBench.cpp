@@ -5,6 +5,7 @@
 
 #include "BenchFigures.h"
 #include "BenchFiles.h"
+#include "BenchRun.h"
 
 #include <algorithm>
 #include <chrono>

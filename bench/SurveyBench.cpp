@@ -5,6 +5,7 @@
 
 #include "BenchFigures.h"
 #include "BenchFiles.h"
+#include "BenchRun.h"
 #include "facts/InformationReport.h"
 #include "io/KMoxObjectManager.h"
 

@@ -7,6 +7,7 @@
 
 #include "BenchFigures.h"
 #include "BenchFiles.h"
+#include "BenchRun.h"
 #include "facts/GatherFileFacts.h"
 #include "facts/ScaleThumbnail.h"
 #include "io/KMoxObjectManager.h"
