@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace shellext::test
 {
@@ -138,6 +140,58 @@ TEST_F(PropertyPage, TwoSheetsAtOnceKeepTheirOwnReports)
         EXPECT_EQ(Dll().canUnloadNow(), S_FALSE);
         (closeFirstOpenedFirst ? ascii : binary).reset();
     }
+}
+
+// Explorer opens every Properties dialog on a thread of its own: two files at the same moment
+// build their reports on two threads, each with its own object manager. The two threads live
+// through every round, as Explorer's do.
+TEST_F(PropertyPage, TwoSheetsOnTwoThreadsAtOnceEachShowTheirFile)
+{
+    const std::wstring files[] = {SampleCopy(L"scene-v70"), SampleCopy(L"scene-v71-ascii")};
+    const wchar_t* reports[] = {L"scene-v70", L"scene-v71-ascii"};
+    constexpr int kRounds = 3;
+    std::wstring texts[2][kRounds];
+    std::atomic<int> arrived{0};
+    // Waits for the other thread while answering messages: activating one thread's window
+    // sends messages to the other thread's windows, and a thread that only blocked would
+    // never answer them.
+    const auto meet = [&arrived](int count)
+    {
+        ++arrived;
+        while (arrived.load() < count)
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            Sleep(1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    OpenSheet sheet(files[i]);
+                    // Both sheets are open at once before either reads its text or closes.
+                    meet(4 * round + 2);
+                    texts[i][round] = sheet.Text();
+                    sheet.Close();
+                    meet(4 * round + 4);
+                }
+                CoUninitialize();
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < 2; ++i)
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_EQ(texts[i][round], ExpectedReport(reports[i]))
+                << Narrow(files[i]) << " round " << round;
 }
 
 // Whether the page still carried the window property when its window was finally destroyed.
