@@ -1,9 +1,14 @@
 #include "core/KMoxDataType.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace moxsdk_2012_0
@@ -168,46 +173,76 @@ public:
 
     KMoxDataType Register(std::string_view name, KMoxBaseTypeId baseTypeId)
     {
-        if (name.empty() || static_cast<std::uint32_t>(baseTypeId) >= kMoxBaseTypeIdCount)
-            return KMoxDataType();
+        KMoxDataType registered;
+        RegisterAll(std::span(&name, 1), std::span(&baseTypeId, 1), std::span(&registered, 1));
+        return registered;
+    }
+
+    // One new index for the lot, rather than one per name. registered[i] stays empty for a
+    // name that is refused (empty, an unknown base type, or known with another base type).
+    void RegisterAll(std::span<const std::string_view> names,
+                     std::span<const KMoxBaseTypeId> baseTypeIds,
+                     std::span<KMoxDataType> registered)
+    {
         std::lock_guard lock(mutex_);
-        const std::size_t at = LowerBound(name);
-        if (at < names_.size() && Name(at) == name)
-        {
-            const KMoxDataType::Record* existing = records_[names_[at].index].get();
-            return existing->baseTypeId == baseTypeId ? KMoxDataType(existing) : KMoxDataType();
-        }
+        const Index* current = current_.load(std::memory_order_relaxed);
+        const std::size_t recordsBefore = records_.size();
         try
         {
-            if (names_.size() == names_.capacity())
-                names_.reserve(names_.capacity() + kNameTableBlock);
-            records_.push_back(
-                std::make_unique<KMoxDataType::Record>(KMoxDataType::Record{name, baseTypeId}));
+            auto index = std::make_unique<Index>();
+            if (current)
+                index->byName = current->byName;
+            for (std::size_t i = 0; i < names.size(); ++i)
+            {
+                const std::string_view name = names[i];
+                const KMoxBaseTypeId baseTypeId = baseTypeIds[i];
+                if (name.empty() || static_cast<std::uint32_t>(baseTypeId) >= kMoxBaseTypeIdCount)
+                    continue;
+                const auto at = LowerBound(index->byName, name);
+                if (at != index->byName.end() && (*at)->name.View() == name)
+                {
+                    if ((*at)->baseTypeId == baseTypeId)
+                        registered[i] = KMoxDataType(*at);
+                    continue;
+                }
+                records_.push_back(
+                    std::make_unique<KMoxDataType::Record>(KMoxDataType::Record{name, baseTypeId}));
+                index->byName.insert(at, records_.back().get());
+                registered[i] = KMoxDataType(records_.back().get());
+            }
+            indexes_.push_back(std::move(index));
         }
         catch (const std::bad_alloc&)
         {
-            return KMoxDataType();
+            // The published index stays as it was.
+            while (records_.size() > recordsBefore)
+                records_.pop_back();
+            std::fill(registered.begin(), registered.end(), KMoxDataType());
+            return;
         }
-        const auto index = static_cast<std::uint32_t>(records_.size() - 1);
-        // Cannot throw: the capacity was made above.
-        names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(at), NameEntry{index});
-        return KMoxDataType(records_.back().get());
+        current_.store(indexes_.back().get(), std::memory_order_release);
     }
 
+    // Every property read looks its type up, on many threads at once: lookups take no lock and
+    // write nothing shared, so threads do not queue on one another. An index, once published,
+    // never changes; registering publishes a new one. Indexes and records live until Clear,
+    // which only runs when no manager is left.
     KMoxDataType Find(std::string_view name) const
     {
-        std::lock_guard lock(mutex_);
-        const std::size_t at = LowerBound(name);
-        if (at < names_.size() && Name(at) == name)
-            return KMoxDataType(records_[names_[at].index].get());
-        return KMoxDataType();
+        const Index* index = current_.load(std::memory_order_acquire);
+        if (!index)
+            return KMoxDataType();
+        const auto at = LowerBound(index->byName, name);
+        return at != index->byName.end() && (*at)->name.View() == name ? KMoxDataType(*at)
+                                                                       : KMoxDataType();
     }
 
     void Clear()
     {
         std::lock_guard lock(mutex_);
-        names_.clear();
-        names_.shrink_to_fit();
+        current_.store(nullptr, std::memory_order_release);
+        indexes_.clear();
+        indexes_.shrink_to_fit();
         records_.clear();
         records_.shrink_to_fit();
     }
@@ -225,34 +260,24 @@ public:
     }
 
 private:
-    static constexpr std::size_t kNameTableBlock = 64;
-
-    // Kept sorted by name, byte for byte; the index leads to the record in registration order.
-    struct NameEntry
+    // Sorted by name, byte for byte.
+    struct Index
     {
-        std::uint32_t index;
+        std::vector<const KMoxDataType::Record*> byName;
     };
 
-    std::string_view Name(std::size_t at) const { return records_[names_[at].index]->name.View(); }
-
-    std::size_t LowerBound(std::string_view name) const
+    static std::vector<const KMoxDataType::Record*>::const_iterator
+    LowerBound(const std::vector<const KMoxDataType::Record*>& byName, std::string_view name)
     {
-        std::size_t low = 0;
-        std::size_t high = names_.size();
-        while (low < high)
-        {
-            const std::size_t mid = low + (high - low) / 2;
-            if (Name(mid) < name)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
+        return std::lower_bound(byName.begin(), byName.end(), name,
+                                [](const KMoxDataType::Record* record, std::string_view wanted)
+                                { return record->name.View() < wanted; });
     }
 
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<KMoxDataType::Record>> records_;
-    std::vector<NameEntry> names_;
+    std::vector<std::unique_ptr<KMoxDataType::Record>> records_; // in registration order
+    std::vector<std::unique_ptr<Index>> indexes_;
+    std::atomic<const Index*> current_{nullptr};
 };
 
 const KString& KMoxDataType::GetName() const noexcept
@@ -308,8 +333,16 @@ const KString& GetName(KMoxDataType type) noexcept
 
 void RegisterBuiltinDataTypes()
 {
-    for (const BuiltinName& builtin : kBuiltinNames)
-        RegisterDataType(builtin.name, builtin.baseTypeId);
+    constexpr std::size_t count = std::size(kBuiltinNames);
+    std::array<std::string_view, count> names;
+    std::array<KMoxBaseTypeId, count> baseTypeIds;
+    std::array<KMoxDataType, count> registered;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        names[i] = kBuiltinNames[i].name;
+        baseTypeIds[i] = kBuiltinNames[i].baseTypeId;
+    }
+    KMoxDataTypeTable::Instance().RegisterAll(names, baseTypeIds, registered);
 }
 
 void ClearDataTypes()

@@ -146,15 +146,26 @@ KMoxObject* KMoxObject::GetChildObject(std::int32_t index) const noexcept
 
 std::int32_t KMoxObject::NextPropertyId() noexcept
 {
+    return ReservePropertyIds(1);
+}
+
+std::int32_t KMoxObject::ReservePropertyIds(std::int32_t count) noexcept
+{
     // Ids are unique in the process, so an object and its defaults never mean different
-    // properties by one id. 0 is the object root. Objects are made on many threads at once.
-    static std::atomic<std::int32_t> next{0};
-    std::int32_t current = next.load(std::memory_order_relaxed);
+    // properties by one id. 0 is the object root. Objects are made on many threads at once;
+    // a copied table takes its ids in one step, so threads meet at the counter once per copy
+    // rather than once per property.
+    static std::atomic<std::int32_t> next{1};
+    count = std::max(count, 1);
+    std::int32_t first = next.load(std::memory_order_relaxed);
+    std::int32_t start = 0;
     std::int32_t following = 0;
     do
-        following = current == std::numeric_limits<std::int32_t>::max() ? 1 : current + 1;
-    while (!next.compare_exchange_weak(current, following, std::memory_order_relaxed));
-    return following;
+    {
+        start = first > std::numeric_limits<std::int32_t>::max() - count ? 1 : first;
+        following = start + count;
+    } while (!next.compare_exchange_weak(first, following, std::memory_order_relaxed));
+    return start;
 }
 
 const KMoxPropertyRecord* KMoxObject::FindRecord(std::int32_t id) const noexcept
@@ -199,10 +210,11 @@ void KMoxObject::CopyOwnRecordsOf(const KMoxObject& source)
     std::vector<std::int32_t> newIds;
     oldIds.reserve(source.records_.size());
     newIds.reserve(source.records_.size());
+    std::int32_t fresh = ReservePropertyIds(static_cast<std::int32_t>(source.records_.size()));
     for (const auto& record : source.records_)
     {
         oldIds.push_back(record->id);
-        newIds.push_back(record->id == 0 ? 0 : NextPropertyId());
+        newIds.push_back(record->id == 0 ? 0 : fresh++);
     }
     const auto renumber = [&](std::int32_t id)
     {

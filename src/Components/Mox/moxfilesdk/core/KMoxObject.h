@@ -115,6 +115,8 @@ private:
     KMoxPropertyRecord* InsertOwnRecord(std::unique_ptr<KMoxPropertyRecord> record);
     KMoxProperty FindChildByName(std::int32_t parentId, std::string_view name) const noexcept;
     static std::int32_t NextPropertyId() noexcept;
+    // The first of count consecutive unused ids (count > 0).
+    static std::int32_t ReservePropertyIds(std::int32_t count) noexcept;
     void CopyPropertyTree(const KMoxObject& source, std::int32_t sourceParent,
                           std::int32_t targetParent);
     void ReleaseFromDefaults();
