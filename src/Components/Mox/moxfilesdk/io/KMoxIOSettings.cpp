@@ -33,6 +33,8 @@ KMoxIOSettings::KMoxIOSettings(std::string_view name, const KMoxIOSettings& shap
     SetClassId(ClassId);
     CopyOwnRecordsOf(shape);
     root_ = FindProperty(RootName);
+    filledReaders_ = shape.filledReaders_;
+    filledWriters_ = shape.filledWriters_;
 }
 
 KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* name,
@@ -49,12 +51,26 @@ KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* na
         return nullptr;
     if (source)
         settings->Copy(*source);
-    if (KMoxFormatRegistry* registry = manager.GetFormatRegistry())
-    {
-        registry->FillReaderOptions(*settings);
-        registry->FillWriterOptions(*settings);
-    }
+    // The shape usually has every format's options already; a registry that has grown since,
+    // or options copied from a source, need a fill.
+    if (const KMoxFormatRegistry* registry = manager.GetFormatRegistry())
+        if (source || !settings->HasFormatOptionsOf(*registry))
+            settings->FillFormatOptions(*registry);
     return settings;
+}
+
+void KMoxIOSettings::FillFormatOptions(const KMoxFormatRegistry& registry)
+{
+    registry.FillReaderOptions(*this);
+    registry.FillWriterOptions(*this);
+    filledReaders_ = registry.GetReaderCount();
+    filledWriters_ = registry.GetWriterCount();
+}
+
+bool KMoxIOSettings::HasFormatOptionsOf(const KMoxFormatRegistry& registry) const noexcept
+{
+    return filledReaders_ == registry.GetReaderCount() &&
+           filledWriters_ == registry.GetWriterCount();
 }
 
 KMoxIOSettings* KMoxIOSettings::Create(KMoxObjectManager& manager, const char* name)

@@ -15,6 +15,8 @@
 namespace moxsdk_2012_0
 {
 
+class KMoxFormatRegistry;
+
 class KMoxIOSettings : public KMoxObject
 {
 public:
@@ -88,6 +90,10 @@ public:
                                  const KMoxValue& defaultValue = KMoxValue(), bool b1 = true,
                                  bool b2 = true, bool b3 = true);
 
+    // Adds every registered reader's and writer's options and remembers how many formats the
+    // registry had, so that a copy of these settings knows it has them all.
+    void FillFormatOptions(const KMoxFormatRegistry& registry);
+
 protected:
     void ConstructProperties(bool forceDefaults) override;
 
@@ -97,7 +103,11 @@ private:
     void BuildBranch(bool import);
     static std::uint16_t CreationFlags(bool b1, bool b2, bool b3);
 
+    bool HasFormatOptionsOf(const KMoxFormatRegistry& registry) const noexcept;
+
     KMoxProperty root_;
+    std::int32_t filledReaders_ = -1;
+    std::int32_t filledWriters_ = -1;
 };
 
 } // namespace moxsdk_2012_0

@@ -132,8 +132,12 @@ const KMoxIOSettings* KMoxObjectManager::GetSettingsShape()
     std::call_once(settingsShapeOnce_,
                    [this]
                    {
-                       if (MoxAllocationAllowed(sizeof(KMoxIOSettings)))
-                           settingsShape_.reset(new (std::nothrow) KMoxIOSettings());
+                       if (!MoxAllocationAllowed(sizeof(KMoxIOSettings)))
+                           return;
+                       auto* shape = new (std::nothrow) KMoxIOSettings();
+                       settingsShape_.reset(shape);
+                       if (shape && formatRegistry_)
+                           shape->FillFormatOptions(*formatRegistry_);
                    });
     return static_cast<const KMoxIOSettings*>(settingsShape_.get());
 }

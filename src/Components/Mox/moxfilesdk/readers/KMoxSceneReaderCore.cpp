@@ -238,6 +238,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
     }
 
     globalSettingsRead_ = false;
+    summaryRead_ = false;
     if (family_ != 5)
     {
         if (readGlobalSettings_)
@@ -251,6 +252,7 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
 void KMoxSceneReaderCore::CloseFile()
 {
     openedAhead_ = false;
+    summaryRead_ = false;
     if (file_)
     {
         file_->Close();
@@ -342,8 +344,8 @@ void KMoxSceneReaderCore::ReadContentCounts()
     if (family_ == 6)
     {
         const auto context = MakeContext();
-        if (headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_) &&
-            context.settings)
+        summaryRead_ = headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_);
+        if (summaryRead_ && context.settings)
             headersections::AppendSummaryCounts(*context.settings, *counts_);
     }
 }
@@ -356,7 +358,8 @@ bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
         return false;
     }
     const auto context = MakeContext();
-    if (family_ == 7 && localHeader_)
+    // Opening already took the scene information of a version-7 file.
+    if (family_ == 7 && localHeader_ && !sceneInfo_)
     {
         auto* local = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get());
         if (local->SceneInfo())
@@ -369,7 +372,10 @@ bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
         headersections::ReadFileOptions(*file_, context, folder_, takes_);
         return true;
     }
-    if (family_ != 7 && headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_))
+    // Reading the content counts may have read the summary already; reading it again would
+    // give the same takes and picture at the cost of a second pass.
+    if (family_ != 7 &&
+        (summaryRead_ || headersections::ReadSummary(*file_, context, folder_, takes_, sceneInfo_)))
         return true;
     if (!readNow || !file_->OpenSection(0))
         return false;

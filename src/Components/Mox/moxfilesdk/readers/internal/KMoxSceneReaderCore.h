@@ -76,6 +76,9 @@ private:
     // Version 7: a "GlobalSettings" field was found. Its time mode counts only then, since
     // the object's own default would pose as the file's frame rate.
     bool globalSettingsRead_ = false;
+    // The summary section has been read since the file was opened (takes, scene information
+    // and settings filled from it).
+    bool summaryRead_ = false;
     std::unique_ptr<KMoxContentCounts> counts_;
     TakeList takes_;
     // The thumbnails this reader read; its scene information and takes refer to them.
