@@ -79,9 +79,10 @@ void KMoxObject::DetachEverything()
         parent_->DisconnectChild(this);
     while (!dependents_.empty())
         dependents_.front()->ReleaseFromDefaults();
-    if (defaults_)
+    if (defaults_ && defaultsListed_)
         std::erase(defaults_->dependents_, this);
     defaults_ = nullptr;
+    defaultsListed_ = true;
     if (countedClass_)
     {
         CountObjectInstance(countedClass_, false);
@@ -306,10 +307,11 @@ bool KMoxObject::SetDefaults(KMoxObject* defaults)
         ReleaseFromDefaults();
         return true;
     }
-    if (defaults_)
+    if (defaults_ && defaultsListed_)
         std::erase(defaults_->dependents_, this);
     records_.clear();
     defaults_ = defaults;
+    defaultsListed_ = true;
     defaults->dependents_.push_back(this);
     ConstructProperties(false);
     return true;
@@ -328,10 +330,22 @@ void KMoxObject::ReleaseFromDefaults()
             copy->flags &= 0xFFFFu;
             InsertOwnRecord(std::move(copy));
         }
-    std::erase(old->dependents_, this);
+    if (defaultsListed_)
+        std::erase(old->dependents_, this);
     defaults_ = old->defaults_;
+    defaultsListed_ = true;
     if (defaults_)
         defaults_->dependents_.push_back(this);
+}
+
+void KMoxObject::ReadThrough(const KMoxObject& shape) noexcept
+{
+    if (defaults_ && defaultsListed_)
+        std::erase(defaults_->dependents_, this);
+    records_.clear();
+    // Never written through: OwnRecord copies a record before anything changes it.
+    defaults_ = const_cast<KMoxObject*>(&shape);
+    defaultsListed_ = false;
 }
 
 bool KMoxObject::Copy(const KMoxObject& source)

@@ -78,7 +78,9 @@ public:
     // properties that the defaults lack. The defaults object must not be this object or take
     // its own defaults from it. Null detaches (the object keeps copies of what it read).
     bool SetDefaults(KMoxObject* defaults);
-    KMoxObject* GetDefaults() const noexcept { return defaults_; }
+    // Null for an object that reads through a shared shape (ReadThrough): the shape is not
+    // the object's to change.
+    KMoxObject* GetDefaults() const noexcept { return defaultsListed_ ? defaults_ : nullptr; }
     // Whether this object holds its own record of a property (rather than its defaults').
     bool HoldsPropertyRecord(std::int32_t propertyId) const noexcept;
     std::size_t GetOwnPropertyRecordCount() const noexcept;
@@ -102,6 +104,11 @@ protected:
     // new ids: an object of a known shape for the cost of a copy instead of building it
     // property by property.
     void CopyOwnRecordsOf(const KMoxObject& source);
+    // Starts the object afresh reading every property it does not hold itself from shape,
+    // which the caller keeps alive as long as this object. Unlike SetDefaults the shape is
+    // never written, not even its list of dependents, so one shape serves objects on many
+    // threads.
+    void ReadThrough(const KMoxObject& shape) noexcept;
 
 private:
     friend class KMoxProperty;
@@ -129,6 +136,7 @@ private:
     KMoxObject* parent_ = nullptr;
     std::vector<KMoxObject*> children_;
     KMoxObject* defaults_ = nullptr;
+    bool defaultsListed_ = true; // false: read through a shape, not among its dependents
     std::vector<KMoxObject*> dependents_;
     std::vector<std::unique_ptr<KMoxPropertyRecord>> records_; // sorted by id
     std::shared_ptr<KMoxObject*> weakCell_;

@@ -27,14 +27,14 @@ KMoxIOSettings::KMoxIOSettings(std::string_view name) : KMoxObject(name)
     ConstructProperties(true);
 }
 
-KMoxIOSettings::KMoxIOSettings(std::string_view name, const KMoxIOSettings& shape)
-    : KMoxObject(name)
+KMoxIOSettings::KMoxIOSettings(std::string_view name, std::shared_ptr<const KMoxIOSettings> shape)
+    : KMoxObject(name), shape_(std::move(shape))
 {
     SetClassId(ClassId);
-    CopyOwnRecordsOf(shape);
+    ReadThrough(*shape_);
     root_ = FindProperty(RootName);
-    filledReaders_ = shape.filledReaders_;
-    filledWriters_ = shape.filledWriters_;
+    filledReaders_ = shape_->filledReaders_;
+    filledWriters_ = shape_->filledWriters_;
 }
 
 KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* name,
@@ -42,10 +42,10 @@ KMoxObject* KMoxIOSettings::Construct(KMoxObjectManager& manager, const char* na
 {
     if (!MoxAllocationAllowed(sizeof(KMoxIOSettings)))
         return nullptr;
-    // The tools make settings for every file they read: copying the manager's finished tree
-    // costs a fraction of building it option by option.
-    const KMoxIOSettings* shape = manager.GetSettingsShape();
-    auto* settings = shape ? new (std::nothrow) KMoxIOSettings(name ? name : "", *shape)
+    // The tools make settings for every file they read: reading through the manager's
+    // finished tree costs nothing next to building it option by option, or copying it.
+    std::shared_ptr<const KMoxIOSettings> shape = manager.GetSettingsShape();
+    auto* settings = shape ? new (std::nothrow) KMoxIOSettings(name ? name : "", std::move(shape))
                            : new (std::nothrow) KMoxIOSettings(name ? name : "");
     if (!settings)
         return nullptr;

@@ -10,6 +10,7 @@
 #include "core/KTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace moxsdk_2012_0
@@ -98,14 +99,16 @@ protected:
     void ConstructProperties(bool forceDefaults) override;
 
 private:
-    // A copy of the options tree of shape, which was built by the constructor above.
-    KMoxIOSettings(std::string_view name, const KMoxIOSettings& shape);
+    // Reads the options tree of shape, which was built by the constructor above, and holds
+    // only the options it changes.
+    KMoxIOSettings(std::string_view name, std::shared_ptr<const KMoxIOSettings> shape);
     void BuildBranch(bool import);
     static std::uint16_t CreationFlags(bool b1, bool b2, bool b3);
 
     bool HasFormatOptionsOf(const KMoxFormatRegistry& registry) const noexcept;
 
     KMoxProperty root_;
+    std::shared_ptr<const KMoxIOSettings> shape_;
     std::int32_t filledReaders_ = -1;
     std::int32_t filledWriters_ = -1;
 };

@@ -126,7 +126,7 @@ KMoxObjectManager::~KMoxObjectManager()
         --gLiveManagers;
 }
 
-const KMoxIOSettings* KMoxObjectManager::GetSettingsShape()
+std::shared_ptr<const KMoxIOSettings> KMoxObjectManager::GetSettingsShape()
 {
     // Settings may be made on an importer's worker thread too.
     std::call_once(settingsShapeOnce_,
@@ -135,11 +135,20 @@ const KMoxIOSettings* KMoxObjectManager::GetSettingsShape()
                        if (!MoxAllocationAllowed(sizeof(KMoxIOSettings)))
                            return;
                        auto* shape = new (std::nothrow) KMoxIOSettings();
-                       settingsShape_.reset(shape);
-                       if (shape && formatRegistry_)
+                       if (!shape)
+                           return;
+                       if (formatRegistry_)
                            shape->FillFormatOptions(*formatRegistry_);
+                       try
+                       {
+                           settingsShape_.reset(shape, KMoxObjectDestroyer{});
+                       }
+                       catch (const std::bad_alloc&)
+                       {
+                           // reset has destroyed the shape; settings are then built in full.
+                       }
                    });
-    return static_cast<const KMoxIOSettings*>(settingsShape_.get());
+    return settingsShape_;
 }
 
 void KMoxObjectManager::DestroyAllOfKind(KMoxObjectKind kind, bool recursive)

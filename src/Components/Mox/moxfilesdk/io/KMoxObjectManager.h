@@ -81,7 +81,8 @@ public:
     KMoxFormatRegistry* GetFormatRegistry() noexcept { return formatRegistry_.get(); }
     // The options tree every new settings object starts from, built on first use; null when
     // memory runs out.
-    const KMoxIOSettings* GetSettingsShape();
+    // Shared by the settings that read through it, which keep it alive.
+    std::shared_ptr<const KMoxIOSettings> GetSettingsShape();
     KMoxIOStatus& GetStatus() noexcept { return status_; }
     KMoxLibraryContainer& GetLibraryContainer() noexcept { return *libraries_; }
     // Created on first use.
@@ -113,7 +114,7 @@ private:
     std::unique_ptr<KMoxFormatRegistry> formatRegistry_;
     std::unique_ptr<KMoxLibraryContainer> libraries_;
     std::once_flag settingsShapeOnce_;
-    KMoxObjectPtr<KMoxObject> settingsShape_;
+    std::shared_ptr<const KMoxIOSettings> settingsShape_;
 };
 
 // Owns a manager and destroys it when it goes.

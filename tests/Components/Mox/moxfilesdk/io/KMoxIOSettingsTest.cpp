@@ -282,5 +282,37 @@ TEST_F(KMoxIOSettingsTest, MoxReaderGroup)
     EXPECT_EQ(settings_->GetString(KMoxNativeReaderOptions::CurrentTakeName, "x"), "");
 }
 
+// Settings made by one manager share one finished tree: what one of them changes, adds or
+// reads must stay its own, before and after the others go away.
+TEST_F(KMoxIOSettingsTest, SettingsOfOneManagerKeepTheirOwnValues)
+{
+    KMoxIOSettings* other = KMoxIOSettings::Create(*manager_);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(settings_->GetDefaults(), nullptr) << "the shared tree is not a caller's to change";
+    ASSERT_TRUE(settings_->SetInt(KMoxNativeReaderOptions::ModelCount, 7));
+    ASSERT_TRUE(settings_->SetString(KMoxNativeReaderOptions::CurrentTakeName, "Walk"));
+    const KMoxProperty added =
+        settings_->AddOption(settings_->FindOption("Import|AdvOptGrp"), "Extra",
+                             FindDataType("Integer"), "Extra", std::int32_t{3});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(other->GetInt(KMoxNativeReaderOptions::ModelCount, -1), 0);
+    EXPECT_EQ(other->GetString(KMoxNativeReaderOptions::CurrentTakeName, "x"), "");
+    EXPECT_FALSE(other->FindOption("Import|AdvOptGrp|Extra"));
+
+    other->Destroy();
+    KMoxIOSettings* fresh = KMoxIOSettings::Create(*manager_);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->GetInt(KMoxNativeReaderOptions::ModelCount, -1), 0);
+    EXPECT_FALSE(fresh->FindOption("Import|AdvOptGrp|Extra"));
+    EXPECT_EQ(settings_->GetInt(KMoxNativeReaderOptions::ModelCount, -1), 7);
+    EXPECT_EQ(settings_->GetInt("Import|AdvOptGrp|Extra", -1), 3);
+
+    // Detached, the settings keep every value they read and changed.
+    ASSERT_TRUE(fresh->SetDefaults(nullptr));
+    EXPECT_EQ(fresh->GetString(KMoxNativeReaderOptions::CurrentTakeName, "x"), "");
+    EXPECT_TRUE(fresh->FindOption(KMoxNativeReaderOptions::Group));
+    fresh->Destroy();
+}
+
 } // namespace
 } // namespace moxsdk_2012_0
