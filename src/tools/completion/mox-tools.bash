@@ -7,11 +7,10 @@ _mox_tools_files()
     # $1: the word so far; $2: a glob of the names to offer besides folders ('' for any file).
     local IFS=$'\n'
     if [[ -n $2 ]]; then
-        COMPREPLY+=($(compgen -f -X "!$2" -- "$1"))
+        COMPREPLY+=($(compgen -f -X "!$2" -- "$1") $(compgen -d -- "$1"))
     else
         COMPREPLY+=($(compgen -f -- "$1"))
     fi
-    COMPREPLY+=($(compgen -d -- "$1"))
 }
 
 _mox_tools_complete()
