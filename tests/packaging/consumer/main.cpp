@@ -22,7 +22,8 @@ int main(int argc, char** argv)
         const FileFacts facts = GatherFileFacts(*manager, source, true);
         if (!facts.opened)
         {
-            std::fprintf(stderr, "mox-consumer: %s: %s\n", argv[i], facts.failureText.Str().c_str());
+            std::fprintf(stderr, "mox-consumer: %s: %s\n", argv[i],
+                         facts.failureText.Str().c_str());
             status = 1;
             continue;
         }
