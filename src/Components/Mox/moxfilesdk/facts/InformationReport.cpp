@@ -63,8 +63,10 @@ bool IsBinaryFile(const std::string& utf8Path)
     platform::FilePtr file = platform::OpenFile(utf8Path, "r");
     if (!file)
         return true;
+    // A file shorter than 30 bytes (or a failed read) leaves the rest of the buffer zero.
     char start[31] = {};
-    std::fread(start, 1, 30, file.get());
+    const std::size_t read = std::fread(start, 1, 30, file.get());
+    start[read] = '\0';
     return IsBinaryFileStart(start);
 }
 
