@@ -29,9 +29,11 @@ if(TARGET mox_libdeflate)
   list(APPEND MOX_SDK_DEPENDENCY_TARGETS mox_libdeflate)
   set_target_properties(mox_libdeflate PROPERTIES EXPORT_NAME libdeflate)
 endif()
+# The layers' archives have short names (libmoxcore.a, libmoxio.a) that are ours only inside
+# this folder, not among every other package's libraries.
 install(TARGETS mox_sdk ${MOX_SDK_LAYERS} ${MOX_SDK_DEPENDENCY_TARGETS}
         EXPORT MoxSdkTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/moxsdk COMPONENT sdk)
 install(EXPORT MoxSdkTargets NAMESPACE MoxSdk:: DESTINATION ${MOX_SDK_CMAKE_DIR} COMPONENT sdk)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MoxSdkConfig.cmake.in
