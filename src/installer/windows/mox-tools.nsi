@@ -102,17 +102,20 @@ Var CreatedKeys
 !macroend
 
 ; Reads the system PATH's length in characters (with its terminating null) into $PathLength
-; and its type into $PathType; both 0 when there is none. ReadRegStr would cut a long PATH
-; short without saying so, and writing that back would lose the rest.
+; and its type into $PathType; both 0 when there is none, and $PathLength -1 when it cannot be
+; read. ReadRegStr would cut a long PATH short without saying so, and writing that back would
+; lose the rest.
 !macro ReadPathSize
   System::Call 'advapi32::RegGetValueW(p -2147483646, w "${ENVIRONMENT_KEY}", w "Path", \
       i 0x1000ffff, *i .r8, p 0, *i .r9) i .r7'
   ${If} $7 = 0
     IntOp $PathLength $9 / 2
     StrCpy $PathType $8
-  ${Else}
+  ${ElseIf} $7 = 2
     StrCpy $PathLength 0
     StrCpy $PathType 0
+  ${Else}
+    StrCpy $PathLength -1
   ${EndIf}
 !macroend
 
@@ -239,8 +242,9 @@ Function AddPathEntry
   IntOp $1 $PathLength + $0
   IntOp $1 $1 + 1
   ${If} $1 > ${NSIS_MAX_STRLEN}
-    MessageBox MB_ICONEXCLAMATION "The system PATH is too long to be changed safely by this setup; $INSTDIR was not added to it." /SD IDOK
-    DetailPrint "PATH left unchanged: it is too long."
+  ${OrIf} $PathLength < 0
+    MessageBox MB_ICONEXCLAMATION "The system PATH is too long to be changed safely by this setup (or cannot be read); $INSTDIR was not added to it." /SD IDOK
+    DetailPrint "PATH left unchanged: it is too long or cannot be read."
     Return
   ${EndIf}
   ReadRegStr $PathValue HKLM "${ENVIRONMENT_KEY}" "Path"
@@ -345,8 +349,9 @@ Function un.RemovePathEntry
   ${EndIf}
   !insertmacro ReadPathSize
   ${If} $PathLength > ${NSIS_MAX_STRLEN}
-    MessageBox MB_ICONEXCLAMATION "The system PATH is too long to be changed safely; remove $0 from it by hand." /SD IDOK
-    DetailPrint "PATH left unchanged: it is too long; $0 is still on it."
+  ${OrIf} $PathLength < 0
+    MessageBox MB_ICONEXCLAMATION "The system PATH is too long to be changed safely (or cannot be read); remove $0 from it by hand." /SD IDOK
+    DetailPrint "PATH left unchanged: it is too long or cannot be read; $0 is still on it."
     Return
   ${EndIf}
   ReadRegStr $PathValue HKLM "${ENVIRONMENT_KEY}" "Path"
