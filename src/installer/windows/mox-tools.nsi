@@ -214,6 +214,29 @@ Function RecordKeysRegistrationCreates
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${CREATED_KEY_VALUE}Count" $CreatedKeys
 FunctionEnd
 
+; The keys recorded by RecordKeysRegistrationCreates, deepest first, each only while it has
+; neither subkeys nor values.
+!macro RemoveCreatedKeys
+  ReadRegDWORD $R0 HKLM "${UNINSTALL_KEY}" "${CREATED_KEY_VALUE}Count"
+  ${DoWhile} $R0 > 0
+    ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "${CREATED_KEY_VALUE}$R0"
+    StrCpy $R3 $R2 5
+    StrCpy $R4 $R2 "" 5
+    ${If} $R4 == ""
+      ; Nothing recorded under this number.
+    ${ElseIf} $R3 == "HKCR:"
+      System::Call 'shlwapi::SHDeleteEmptyKeyW(p -2147483648, w R4) i .r9'
+    ${ElseIf} $R3 == "HKLM:"
+      System::Call 'shlwapi::SHDeleteEmptyKeyW(p -2147483646, w R4) i .r9'
+    ${EndIf}
+    IntOp $R0 $R0 - 1
+  ${Loop}
+!macroend
+
+Function RemoveCreatedKeys
+  !insertmacro RemoveCreatedKeys
+FunctionEnd
+
 Function RegisterExtension
   ClearErrors
   ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\${DLL}"' $0
@@ -221,6 +244,9 @@ Function RegisterExtension
   ${OrIf} $0 != 0
     DetailPrint "Registering $INSTDIR\${DLL} failed (regsvr32 exit code $0)."
     ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\${DLL}"'
+    Call RemoveCreatedKeys
+    ; The folder cannot go while it is this process's working folder.
+    SetOutPath "$TEMP"
     !insertmacro DeleteOrMoveAside "$INSTDIR\${DLL}"
     Delete "$INSTDIR\MoxSceneProperties.propdesc"
     !insertmacro MoxRemoveTools
@@ -362,22 +388,9 @@ Function un.RemovePathEntry
   ${EndIf}
 FunctionEnd
 
-; The recorded keys, deepest first, each only while it has neither subkeys nor values.
+
 Function un.RemoveCreatedKeys
-  ReadRegDWORD $R0 HKLM "${UNINSTALL_KEY}" "${CREATED_KEY_VALUE}Count"
-  ${DoWhile} $R0 > 0
-    ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "${CREATED_KEY_VALUE}$R0"
-    StrCpy $R3 $R2 5
-    StrCpy $R4 $R2 "" 5
-    ${If} $R4 == ""
-      ; Nothing recorded under this number.
-    ${ElseIf} $R3 == "HKCR:"
-      System::Call 'shlwapi::SHDeleteEmptyKeyW(p -2147483648, w R4) i .r9'
-    ${ElseIf} $R3 == "HKLM:"
-      System::Call 'shlwapi::SHDeleteEmptyKeyW(p -2147483646, w R4) i .r9'
-    ${EndIf}
-    IntOp $R0 $R0 - 1
-  ${Loop}
+  !insertmacro RemoveCreatedKeys
 FunctionEnd
 
 Section "Uninstall"
