@@ -262,6 +262,18 @@ Function RegisterExtension
 FunctionEnd
 
 Function AddPathEntry
+  ; A ';' would make the folder two entries of the PATH, and a '%' would be expanded there.
+  StrCpy $1 0
+  ${Do}
+    StrCpy $2 "$INSTDIR" 1 $1
+    ${If} $2 == ";"
+    ${OrIf} $2 == "%"
+      MessageBox MB_ICONEXCLAMATION "$INSTDIR holds a '$2' and cannot be added to the system PATH." /SD IDOK
+      DetailPrint "PATH left unchanged: $INSTDIR holds a '$2'."
+      Return
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${LoopUntil} $2 == ""
   !insertmacro ReadPathSize
   StrLen $0 "$INSTDIR"
   ; The new PATH, its separator and its terminating null must fit NSIS's strings.
