@@ -400,7 +400,6 @@ Function un.RemovePathEntry
   ${EndIf}
 FunctionEnd
 
-
 Function un.RemoveCreatedKeys
   !insertmacro RemoveCreatedKeys
 FunctionEnd
