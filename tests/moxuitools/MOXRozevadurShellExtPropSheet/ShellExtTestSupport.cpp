@@ -153,9 +153,18 @@ const ShellExtDll& Dll()
     return dll;
 }
 
+std::optional<std::wstring> InstalledDllPath()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"MOX_INSTALLED_SHELLEXT_DLL", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::nullopt;
+    return std::wstring(path, length);
+}
+
 std::wstring DllPath()
 {
-    return ToBackslashes(Widen(MOX_SHELLEXT_DLL));
+    return InstalledDllPath().value_or(ToBackslashes(Widen(MOX_SHELLEXT_DLL)));
 }
 
 std::wstring ClassIdText()

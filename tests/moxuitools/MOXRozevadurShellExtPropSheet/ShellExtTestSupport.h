@@ -30,7 +30,10 @@ struct ShellExtDll
 };
 // Loaded once for the whole process and never unloaded.
 const ShellExtDll& Dll();
+// The build's DLL, or the installed one that MOX_INSTALLED_SHELLEXT_DLL names: the installer's
+// test checks the extension as the setup registered it.
 std::wstring DllPath();
+std::optional<std::wstring> InstalledDllPath();
 // The registry form of a class id; the property-sheet handler's by default.
 std::wstring ClassIdText();
 std::wstring ClassIdText(const CLSID& id);

@@ -150,15 +150,10 @@ HRESULT OpenProperties(const std::wstring& file)
     return hr;
 }
 
-TEST(WineShell, PropertiesDialogShowsTheMoxInformationPage)
+// Opens the Properties dialog of an ASCII and a binary sample through the shell and checks the
+// page, with stand-ins for the viewer and Notepad behind its buttons.
+void ExpectPageInPropertiesDialogs()
 {
-    ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
-    ResetClassesRoot();
-    // Wine's shell looks for handlers under the file type's ProgID only.
-    WriteText(HKEY_CLASSES_ROOT, L".mox", nullptr, kTestProgId);
-    ASSERT_EQ(RunAndWait(L"regsvr32.exe /s \"" + DllPath() + L"\""), 0u);
-    ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, HandlerKeyUnder(kTestProgId)));
-
     LaunchLog launches;
     RemoveViewerInstallation();
     const std::wstring viewerDir = WorkDir() + L"\\shell viewer";
@@ -206,8 +201,39 @@ TEST(WineShell, PropertiesDialogShowsTheMoxInformationPage)
     }
 
     RemoveViewerInstallation();
+}
+
+TEST(WineShell, PropertiesDialogShowsTheMoxInformationPage)
+{
+    if (InstalledDllPath())
+        GTEST_SKIP() << "the installed extension is registered by its setup";
+    ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
+    ResetClassesRoot();
+    // Wine's shell looks for handlers under the file type's ProgID only.
+    WriteText(HKEY_CLASSES_ROOT, L".mox", nullptr, kTestProgId);
+    ASSERT_EQ(RunAndWait(L"regsvr32.exe /s \"" + DllPath() + L"\""), 0u);
+    ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, HandlerKeyUnder(kTestProgId)));
+
+    ExpectPageInPropertiesDialogs();
+
     EXPECT_EQ(RunAndWait(L"regsvr32.exe /u /s \"" + DllPath() + L"\""), 0u);
     ResetClassesRoot();
+}
+
+// Run by the installer's test after a silent install: the registry is the setup's, untouched
+// here.
+TEST(WineShell, InstalledExtensionShowsThePage)
+{
+    if (!InstalledDllPath())
+        GTEST_SKIP() << "run by the installer's test";
+    ASSERT_NE(Dll().module, nullptr) << "cannot load " << Narrow(DllPath());
+    ASSERT_EQ(ReadText(HKEY_CLASSES_ROOT, L".mox", nullptr), std::wstring(kTestProgId));
+    ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, HandlerKeyUnder(kTestProgId)));
+    EXPECT_EQ(
+        ReadText(HKEY_CLASSES_ROOT, L"CLSID\\" + ClassIdText() + L"\\InprocServer32", nullptr),
+        DllPath());
+
+    ExpectPageInPropertiesDialogs();
 }
 
 } // namespace
