@@ -41,9 +41,34 @@ KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
 bool KMoxFileStream::FillWindow()
 {
     ReadWindow& w = *window_;
+    const auto swapWithPrevious = [&w]
+    {
+        std::swap(w.bytes, w.previousBytes);
+        std::swap(w.start, w.previousStart);
+        std::swap(w.length, w.previousLength);
+    };
+    if (w.position >= w.previousStart && w.position < w.previousStart + w.previousLength)
+    {
+        swapWithPrevious();
+        return true;
+    }
+    // The current window becomes the previous one; the one before it is read over.
+    swapWithPrevious();
     if (!w.bytes)
         w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
     w.start = w.position - w.position % kWindowAlignment;
+    // A window that would run past the end starts earlier, so that a small file is one window
+    // and a reader hopping between its start and its end reads it once.
+    if (const std::int64_t size = Size(); size > 0)
+    {
+        // The earliest aligned start whose window still reaches the end, and so still holds
+        // the position.
+        const auto fileSize = static_cast<std::uint64_t>(size);
+        const std::uint64_t lastStart = fileSize > kFileBufferSize ? fileSize - kFileBufferSize : 0;
+        const std::uint64_t alignedUp =
+            (lastStart + kWindowAlignment - 1) / kWindowAlignment * kWindowAlignment;
+        w.start = std::min(w.start, alignedUp);
+    }
     w.length = 0;
     if (w.start > static_cast<std::uint64_t>(INT64_MAX) ||
         platform::Seek64(file_.get(), static_cast<std::int64_t>(w.start), SEEK_SET) != 0)
@@ -54,6 +79,8 @@ bool KMoxFileStream::FillWindow()
     w.length = std::fread(w.bytes.get(), 1, kFileBufferSize, file_.get());
     if (w.length < kFileBufferSize && std::ferror(file_.get()))
         w.failed = true;
+    else if (w.length < kFileBufferSize)
+        w.end = static_cast<std::int64_t>(w.start + w.length);
     return !w.failed;
 }
 
@@ -66,6 +93,8 @@ std::size_t KMoxFileStream::ReadThroughWindow(void* buffer, std::size_t size)
     {
         if (w.position < w.start || w.position >= w.start + w.length)
         {
+            if (w.end >= 0 && w.position >= static_cast<std::uint64_t>(w.end))
+                break;
             if (!FillWindow() || w.position >= w.start + w.length)
                 break;
         }

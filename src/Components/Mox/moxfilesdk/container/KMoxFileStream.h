@@ -48,15 +48,23 @@ private:
 
     // A file opened for reading only is read through a window of its own: reading a scene
     // hops between the header, record headers and the footer, and the C stream would ask the
-    // system to reposition for every hop. Positions are then kept here.
+    // system to reposition for every hop. Positions are then kept here. The window read before
+    // the current one is kept too: reading the header and then a summary at the far end of the
+    // file hops between the two again and again.
     struct ReadWindow
     {
         // Not zeroed: only the bytes fread filled are ever read.
         std::unique_ptr<std::uint8_t[]> bytes;
         std::uint64_t start = 0;
         std::size_t length = 0;
+        std::unique_ptr<std::uint8_t[]> previousBytes;
+        std::uint64_t previousStart = 0;
+        std::size_t previousLength = 0;
         std::uint64_t position = 0;
         std::int64_t size = -1; // -1 until asked for
+        // Where a window's read found the end of the file (-1: not yet): reading there again
+        // would only find it again.
+        std::int64_t end = -1;
         bool atEnd = false;
         bool failed = false;
     };
