@@ -27,7 +27,7 @@ KMoxFileStream::KMoxFileStream(const std::string& utf8Path, const char* mode)
         return;
     const std::string_view m = mode;
     if (m.starts_with('r') && m.find('+') == std::string_view::npos)
-        window_ = std::make_unique<ReadWindow>();
+        StartWindow();
     else
         std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
 }
@@ -35,7 +35,15 @@ KMoxFileStream::KMoxFileStream(const std::string& utf8Path, const char* mode)
 KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
 {
     if (file_)
-        window_ = std::make_unique<ReadWindow>();
+        StartWindow();
+}
+
+void KMoxFileStream::StartWindow()
+{
+    window_ = std::make_unique<ReadWindow>();
+    // The window is the buffer: a second one in the C stream would only cost a copy and the
+    // system calls that size it.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 }
 
 bool KMoxFileStream::FillWindow()
@@ -179,6 +187,8 @@ std::int64_t KMoxFileStream::Size()
     if (!file_ || !window_)
         return KMoxStream::Size();
     ReadWindow& w = *window_;
+    if (w.size < 0)
+        w.size = platform::RegularFileSize(file_.get());
     if (w.size < 0 && platform::Seek64(file_.get(), 0, SEEK_END) == 0)
         w.size = platform::Tell64(file_.get());
     // The C stream's own position no longer matters: every window is read from a fresh seek.

@@ -69,6 +69,7 @@ private:
         bool failed = false;
     };
     std::unique_ptr<ReadWindow> window_;
+    void StartWindow();
     std::size_t ReadThroughWindow(void* buffer, std::size_t size);
     bool FillWindow();
 };

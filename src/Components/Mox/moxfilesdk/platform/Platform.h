@@ -58,7 +58,7 @@ struct FileStat
 {
     bool exists = false;
     bool isDirectory = false;
-    bool isLink = false; // a symbolic link or other reparse point; what it names is described
+    bool isLink = false;    // a symbolic link or other reparse point; what it names is described
     bool isRegular = false; // a plain file, not a folder, pipe, socket or device
     std::uint64_t size = 0;
 };
@@ -103,6 +103,8 @@ bool TruncateFile(std::FILE* file, std::uint64_t length);
 // 64-bit seek and tell: scene files may exceed 2 GB.
 int Seek64(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t Tell64(std::FILE* file);
+// The size of an open regular file, without moving in it; -1 for anything else or on failure.
+std::int64_t RegularFileSize(std::FILE* file);
 
 // The program's arguments as UTF-8 (on Windows from the UTF-16 command line, since argv holds
 // them in the ANSI code page and loses every other character).

@@ -276,9 +276,11 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int
         ::close(fd);
         return nullptr;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file reads the same either way; only a pipe or a device needs its reads to
+    // wait again.
+    if (!S_ISREG(st.st_mode))
+        if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FilePtr file(::fdopen(fd, "rb"));
     if (!file)
     {
@@ -299,17 +301,17 @@ FileStat StatFile(const std::string& utf8Path)
     struct stat st
     {
     };
-    if (::stat(utf8Path.c_str(), &st) == 0)
-    {
-        result.exists = true;
-        result.isDirectory = S_ISDIR(st.st_mode);
-        result.isRegular = S_ISREG(st.st_mode);
-        result.size = static_cast<std::uint64_t>(st.st_size);
-        struct stat link
-        {
-        };
-        result.isLink = ::lstat(utf8Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    }
+    // What the name is first: only a link needs a second look, at what it names. A survey
+    // asks this of every name in every folder.
+    if (::lstat(utf8Path.c_str(), &st) != 0)
+        return result;
+    result.isLink = S_ISLNK(st.st_mode);
+    if (result.isLink && ::stat(utf8Path.c_str(), &st) != 0)
+        return result;
+    result.exists = true;
+    result.isDirectory = S_ISDIR(st.st_mode);
+    result.isRegular = S_ISREG(st.st_mode);
+    result.size = static_cast<std::uint64_t>(st.st_size);
     return result;
 }
 
@@ -468,6 +470,16 @@ int Seek64(std::FILE* file, std::int64_t offset, int origin)
 std::int64_t Tell64(std::FILE* file)
 {
     return static_cast<std::int64_t>(::ftello(file));
+}
+
+std::int64_t RegularFileSize(std::FILE* file)
+{
+    struct stat st
+    {
+    };
+    if (!file || ::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 std::vector<std::string> CommandLineUtf8(int argc, char** argv)

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cwchar>
-#include <iterator>
 #include <fcntl.h>
 #include <io.h>
+#include <iterator>
 #include <process.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -149,7 +149,8 @@ FileStat StatFile(const std::string& utf8Path)
         result.exists = true;
         result.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         result.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        result.isRegular = !result.isDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+        result.isRegular =
+            !result.isDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
         result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return result;
@@ -289,6 +290,18 @@ int Seek64(std::FILE* file, std::int64_t offset, int origin)
 std::int64_t Tell64(std::FILE* file)
 {
     return _ftelli64(file);
+}
+
+std::int64_t RegularFileSize(std::FILE* file)
+{
+    if (!file)
+        return -1;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER size{};
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(handle, &size))
+        return -1;
+    return size.QuadPart;
 }
 
 std::vector<std::string> CommandLineUtf8(int argc, char** argv)
