@@ -76,13 +76,16 @@ TEST(SceneConversion, ARoundTripKeepsEverySection)
     ASSERT_TRUE(Convert(kFixtures + "/scene-v71.mox", ascii, ConversionEncoding::Ascii, failure))
         << failure;
     ASSERT_TRUE(Convert(ascii, binary, ConversionEncoding::Binary, failure)) << failure;
-    FieldTreeFile original, back;
-    FieldTreeFailure why;
-    ASSERT_TRUE(original.Open(kFixtures + "/scene-v71.mox", "", why));
-    ASSERT_TRUE(back.Open(binary, "", why)) << why.text;
-    EXPECT_TRUE(back.IsBinary());
-    ASSERT_EQ(back.SectionCount(), original.SectionCount());
-    EXPECT_EQ(Names(original), Names(back));
+    {
+        // Closed before the files are removed, which Windows refuses for open files.
+        FieldTreeFile original, back;
+        FieldTreeFailure why;
+        ASSERT_TRUE(original.Open(kFixtures + "/scene-v71.mox", "", why));
+        ASSERT_TRUE(back.Open(binary, "", why)) << why.text;
+        EXPECT_TRUE(back.IsBinary());
+        ASSERT_EQ(back.SectionCount(), original.SectionCount());
+        EXPECT_EQ(Names(original), Names(back));
+    }
     std::filesystem::remove(ascii);
     std::filesystem::remove(binary);
 }
