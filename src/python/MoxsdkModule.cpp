@@ -580,7 +580,7 @@ void Convert(const py::object& source, const py::object& destination,
     }
     const py::object warn = py::module_::import("warnings").attr("warn");
     for (const std::string& note : outcome.notes)
-        warn(FileText(note), py::module_::import("builtins").attr("UserWarning"), 2);
+        warn(FileText(note), py::module_::import("builtins").attr("UserWarning"), 1);
     if (outcome.code != static_cast<int>(KMoxFileError::None))
         RaiseError(outcome.code, outcome.systemError, outcome.text,
                    outcome.aboutDestination ? destination : source);

@@ -7,6 +7,7 @@ import json
 import math
 import os
 import pathlib
+import resource
 import shutil
 import struct
 import subprocess
@@ -355,6 +356,17 @@ def test_threads_walking_and_converting_different_files_agree_with_one_thread(tm
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         together = list(pool.map(work, [(k, p, f) for (k, p), f in zip(jobs, folders)]))
     assert together == alone
+
+
+def test_walking_and_converting_many_files_keeps_memory_bounded(tmp_path):
+    sample, dst = ROOT / "examples" / "scene-v7-binary.mox", tmp_path / "out.mox"
+    walk_or_error(sample)
+    moxsdk.convert(sample, dst)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for _ in range(500):
+        walk_or_error(sample)
+        moxsdk.convert(sample, dst)
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 16 * 1024
 
 
 def test_the_new_calls_describe_themselves():
