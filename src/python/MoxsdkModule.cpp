@@ -533,8 +533,13 @@ ConversionOutcome ConvertFile(const std::string& source, const std::string& dest
         return fail(KMoxFileError::FileNotCreated,
                     "cannot write " + destination + ": not a regular file");
     const std::string temporary = TemporaryBeside(target);
-    if (!platform::CreateNewFile(temporary, reason))
-        return fail(KMoxFileError::FileNotCreated, "cannot write " + destination + ": " + reason);
+    if (!platform::CreateNewFile(temporary, reason, errorNumber))
+    {
+        // What the system says of the folder is what it would say of dst itself.
+        outcome.systemError = errorNumber == EEXIST ? 0 : errorNumber;
+        return fail(KMoxFileError::FileNotCreated,
+                    outcome.systemError ? reason : "cannot write " + destination + ": " + reason);
+    }
     if (!conversion.Write(temporary, destination, options, version, reason))
     {
         platform::RemoveFile(temporary);

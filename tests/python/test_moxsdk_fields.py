@@ -307,7 +307,7 @@ def test_a_conversion_keeps_the_source_and_the_permissions_of_a_replaced_dst(tmp
     [
         (lambda d: (d / "missing.mox", d / "out.mox"), FileNotFoundError),
         (lambda d: (ROOT / "examples" / "scene-v5.mox", d), IsADirectoryError),
-        (lambda d: (ROOT / "examples" / "scene-v5.mox", d / "missing" / "out.mox"), moxsdk.MoxError),
+        (lambda d: (ROOT / "examples" / "scene-v5.mox", d / "missing" / "out.mox"), FileNotFoundError),
     ],
     ids=["missing src", "dst a folder", "dst in a missing folder"],
 )
@@ -315,7 +315,19 @@ def test_conversion_errors_are_mox_errors_and_what_the_system_says(tmp_path, mak
     src, dst = make(tmp_path)
     with pytest.raises(kind) as raised:
         moxsdk.convert(src, dst)
-    assert isinstance(raised.value, moxsdk.MoxError) and raised.value.text
+    error = raised.value
+    assert isinstance(error, moxsdk.MoxError) and error.text == os.strerror(error.errno)
+    assert error.filename == os.fspath(src if kind is FileNotFoundError and not src.exists() else dst)
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root writes into every folder")
+def test_a_folder_without_write_permission_is_a_permission_error(tmp_path):
+    folder = tmp_path / "locked"
+    folder.mkdir()
+    folder.chmod(0o500)
+    with pytest.raises(PermissionError) as raised:
+        moxsdk.convert(ROOT / "examples" / "scene-v5.mox", folder / "out.mox")
+    assert raised.value.filename == os.fspath(folder / "out.mox")
 
 
 def test_a_locked_source_converts_with_its_password(tmp_path):
