@@ -3,7 +3,7 @@
 # -DCLIENTS=<folders above the library, ;-separated>.
 #
 # Layers, lowest first; a file may include headers of its own layer and of the layers below.
-set(layers platform core container io readers assembly facts)
+set(layers platform core container io readers assembly tree convert facts)
 # Headers under <layer>/internal/ belong to that layer alone.
 
 set(problems "")

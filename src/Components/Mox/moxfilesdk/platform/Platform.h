@@ -66,6 +66,8 @@ FileStat StatFile(const std::string& utf8Path);
 
 // Creates an empty file that must not exist yet; false with the system's reason otherwise.
 bool CreateNewFile(const std::string& utf8Path, std::string& reason);
+// The same, also giving the C errno value of a refusal.
+bool CreateNewFile(const std::string& utf8Path, std::string& reason, int& errorNumber);
 // Gives `to` the permission bits of `from` (POSIX mode bits; nothing to do on Windows).
 bool CopyPermissions(const std::string& fromUtf8, const std::string& toUtf8);
 // The file a symbolic link finally names (the path itself when it is no link); a dangling

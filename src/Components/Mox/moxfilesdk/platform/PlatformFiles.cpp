@@ -5,6 +5,12 @@
 namespace moxsdk_2012_0::platform
 {
 
+bool CreateNewFile(const std::string& utf8Path, std::string& reason)
+{
+    int errorNumber = 0;
+    return CreateNewFile(utf8Path, reason, errorNumber);
+}
+
 ReplaceOutcome ReplaceFile(const std::string& fromUtf8, const std::string& toUtf8)
 {
     if (RenameFile(fromUtf8, toUtf8))

@@ -315,12 +315,13 @@ FileStat StatFile(const std::string& utf8Path)
     return result;
 }
 
-bool CreateNewFile(const std::string& utf8Path, std::string& reason)
+bool CreateNewFile(const std::string& utf8Path, std::string& reason, int& errorNumber)
 {
     const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
     {
-        reason = ErrorText(errno);
+        errorNumber = errno;
+        reason = ErrorText(errorNumber);
         return false;
     }
     ::close(fd);

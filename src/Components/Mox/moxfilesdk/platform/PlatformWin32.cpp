@@ -156,16 +156,17 @@ FileStat StatFile(const std::string& utf8Path)
     return result;
 }
 
-bool CreateNewFile(const std::string& utf8Path, std::string& reason)
+bool CreateNewFile(const std::string& utf8Path, std::string& reason, int& errorNumber)
 {
     const HANDLE file = CreateFileW(Wide(utf8Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
     {
         const DWORD error = GetLastError();
-        reason = ErrorText(error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
-                           : error == ERROR_ACCESS_DENIED                              ? EACCES
-                                                                                       : ENOENT);
+        errorNumber = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                      : error == ERROR_ACCESS_DENIED                              ? EACCES
+                                                                                  : ENOENT;
+        reason = ErrorText(errorNumber);
         return false;
     }
     CloseHandle(file);
