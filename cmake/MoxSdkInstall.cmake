@@ -7,10 +7,11 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MOX_SDK_SOURCE_DIR ${PROJECT_SOURCE_DIR}/src/Components/Mox/moxfilesdk)
-set(MOX_SDK_LAYERS moxplatform moxcore moxcontainer moxio moxreaders moxfilesdk moxfacts)
+set(MOX_SDK_LAYERS moxplatform moxcore moxcontainer moxio moxreaders moxfilesdk moxtree moxconversion
+                    moxfacts)
 set(MOX_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MoxSdk)
 
-foreach(layer platform core container io readers facts)
+foreach(layer platform core container io readers tree convert facts)
   file(GLOB headers ${MOX_SDK_SOURCE_DIR}/${layer}/*.h)
   # The native reader's class is the assembly's business and is built on the readers' internal
   # core; a consumer reaches the readers through the importer.
@@ -20,7 +21,7 @@ endforeach()
 
 # MoxSdk::moxsdk: every layer with its dependencies, and the language level the headers need.
 add_library(mox_sdk INTERFACE)
-target_link_libraries(mox_sdk INTERFACE moxfacts)
+target_link_libraries(mox_sdk INTERFACE moxfacts moxconversion moxtree)
 target_compile_features(mox_sdk INTERFACE cxx_std_20)
 set_target_properties(mox_sdk PROPERTIES EXPORT_NAME moxsdk)
 set(MOX_SDK_DEPENDENCY_TARGETS mox_gcrypt)
