@@ -103,8 +103,8 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
     {
         const std::string folder = pending.back();
         pending.pop_back();
-        std::vector<std::string> names;
-        if (!platform::ListDirectory(folder, names))
+        std::vector<platform::DirectoryEntry> entries;
+        if (!platform::ListDirectoryEntries(folder, entries))
         {
             std::fprintf(stderr, "moxinfo: %s: cannot read the folder\n", folder.c_str());
             complete = false;
@@ -113,20 +113,24 @@ bool CollectMoxFiles(const std::string& root, std::vector<std::string>& files)
         std::string prefix = folder;
         if (prefix.empty() || (prefix.back() != '/' && prefix.back() != platform::PathSeparator()))
             prefix += platform::PathSeparator();
-        for (const std::string& name : names)
+        for (const platform::DirectoryEntry& entry : entries)
         {
-            const std::string path = prefix + name;
-            const platform::FileStat stat = platform::StatFile(path);
-            if (stat.isDirectory)
+            const std::string path = prefix + entry.name;
+            bool directory = entry.kind == platform::EntryKind::Directory;
+            bool regular = entry.kind == platform::EntryKind::Regular;
+            // Only links and entries the listing does not describe are asked about: a folder
+            // of thousands of scenes costs no call per file.
+            if (entry.kind == platform::EntryKind::Unknown)
             {
-                if (!stat.isLink)
-                    pending.push_back(path);
+                const platform::FileStat stat = platform::StatFile(path);
+                directory = stat.isDirectory && !stat.isLink;
+                regular = stat.isRegular;
             }
+            if (directory)
+                pending.push_back(path);
             // Only regular files: a pipe named like a scene would wait for a writer forever.
-            else if (stat.isRegular && HasMoxExtension(name))
-            {
+            else if (regular && HasMoxExtension(entry.name))
                 found.push_back(path);
-            }
         }
     }
     std::sort(found.begin(), found.end());

@@ -20,71 +20,58 @@ void RunInOrder(std::size_t count, unsigned threads,
             deliver(work(i));
         return;
     }
-    // Workers run at most a window ahead of the output. The output thread is only woken when
-    // the result it waits for is there, and takes every result that follows it in one turn;
-    // workers are only woken when they wait for room. Waking a thread for every file cost
-    // more than reading a small file.
+    // Workers run at most a window ahead of the output. Whoever finishes the result that is
+    // next delivers it and every finished one after it, while the others go on working: no
+    // thread waits to be woken for each file, which cost more than reading a small file.
     const std::size_t window = std::size_t{threads} * 16;
     std::mutex mutex;
-    std::condition_variable ready;
     std::condition_variable room;
     std::vector<std::optional<WorkResult>> waiting(window);
     std::size_t next = 0;
     std::size_t delivered = 0;
+    bool delivering = false;
     unsigned waitingForRoom = 0;
 
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t)
+    const auto run = [&]
     {
-        workers.emplace_back(
-            [&]
-            {
-                const auto work = begin();
-                for (;;)
-                {
-                    std::size_t index = 0;
-                    {
-                        std::unique_lock lock(mutex);
-                        ++waitingForRoom;
-                        room.wait(lock, [&] { return next >= count || next < delivered + window; });
-                        --waitingForRoom;
-                        if (next >= count)
-                            return;
-                        index = next++;
-                    }
-                    WorkResult result = work(index);
-                    bool wanted = false;
-                    {
-                        std::lock_guard lock(mutex);
-                        waiting[index % window] = std::move(result);
-                        wanted = index == delivered;
-                    }
-                    if (wanted)
-                        ready.notify_one();
-                }
-            });
-    }
-    std::vector<WorkResult> batch;
-    while (delivered < count)
-    {
-        bool roomMade = false;
+        const auto work = begin();
+        for (;;)
         {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return waiting[delivered % window].has_value(); });
-            while (delivered < count && waiting[delivered % window].has_value())
+            std::size_t index = 0;
             {
-                batch.push_back(std::move(*waiting[delivered % window]));
+                std::unique_lock lock(mutex);
+                ++waitingForRoom;
+                room.wait(lock, [&] { return next >= count || next < delivered + window; });
+                --waitingForRoom;
+                if (next >= count)
+                    return;
+                index = next++;
+            }
+            WorkResult result = work(index);
+            std::unique_lock lock(mutex);
+            waiting[index % window] = std::move(result);
+            if (delivering)
+                continue;
+            delivering = true;
+            while (waiting[delivered % window].has_value())
+            {
+                WorkResult ready = std::move(*waiting[delivered % window]);
                 waiting[delivered % window].reset();
                 ++delivered;
+                const bool roomMade = waitingForRoom > 0;
+                lock.unlock();
+                if (roomMade)
+                    room.notify_all();
+                deliver(std::move(ready));
+                lock.lock();
             }
-            roomMade = waitingForRoom > 0;
+            delivering = false;
         }
-        if (roomMade)
-            room.notify_all();
-        for (WorkResult& result : batch)
-            deliver(std::move(result));
-        batch.clear();
-    }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back(run);
+    run();
     for (std::thread& worker : workers)
         worker.join();
 }

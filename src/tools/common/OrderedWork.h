@@ -16,10 +16,11 @@ struct WorkResult
     bool ok = true;
 };
 
-// Runs work(index) for every index below count on `threads` threads (1: on this thread) and
-// calls deliver(result) on this thread in index order. At most a few results per thread wait
-// for their turn, so memory does not grow with count. Each thread calls begin once before its
-// first piece of work (to make what it keeps for itself, such as an object manager).
+// Runs work(index) for every index below count on `threads` threads (this one among them) and
+// calls deliver(result) in index order, one call at a time, on whichever of them finished the
+// result that was next. At most a few results per thread wait for their turn, so memory does
+// not grow with count. Each thread calls begin once before its first piece of work (to make
+// what it keeps for itself, such as an object manager).
 void RunInOrder(std::size_t count, unsigned threads,
                 const std::function<std::function<WorkResult(std::size_t)>()>& begin,
                 const std::function<void(WorkResult&&)>& deliver);

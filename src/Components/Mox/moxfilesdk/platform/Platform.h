@@ -101,6 +101,22 @@ bool RemoveDirectoryTree(const std::string& utf8Path);
 // The names (not paths) of the entries of a folder, without "." and ".."; false when the
 // folder cannot be read.
 bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names);
+// What a folder's listing already tells of an entry, so that a walk over thousands of files
+// need not ask the system about each. Unknown: a link (or a file system that does not say);
+// StatFile tells what it is.
+enum class EntryKind
+{
+    Regular,
+    Directory,
+    Other, // a pipe, socket or device
+    Unknown,
+};
+struct DirectoryEntry
+{
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+};
+bool ListDirectoryEntries(const std::string& utf8Path, std::vector<DirectoryEntry>& entries);
 bool TruncateFile(std::FILE* file, std::uint64_t length);
 // 64-bit seek and tell: scene files may exceed 2 GB.
 int Seek64(std::FILE* file, std::int64_t offset, int origin);

@@ -5,6 +5,16 @@
 namespace moxsdk_2012_0::platform
 {
 
+bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
+{
+    std::vector<DirectoryEntry> entries;
+    if (!ListDirectoryEntries(utf8Path, entries))
+        return false;
+    for (DirectoryEntry& entry : entries)
+        names.push_back(std::move(entry.name));
+    return true;
+}
+
 bool CreateNewFile(const std::string& utf8Path, std::string& reason)
 {
     int errorNumber = 0;

@@ -441,16 +441,35 @@ bool RemoveDirectoryTree(const std::string& utf8Path)
     return ::rmdir(utf8Path.c_str()) == 0 && ok;
 }
 
-bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
+bool ListDirectoryEntries(const std::string& utf8Path, std::vector<DirectoryEntry>& entries)
 {
     DIR* dir = ::opendir(utf8Path.c_str());
     if (!dir)
         return false;
     while (dirent* entry = ::readdir(dir))
     {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        EntryKind kind = EntryKind::Unknown;
+        switch (entry->d_type)
+        {
+        case DT_REG:
+            kind = EntryKind::Regular;
+            break;
+        case DT_DIR:
+            kind = EntryKind::Directory;
+            break;
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            kind = EntryKind::Other;
+            break;
+        default:
+            break;
+        }
+        entries.push_back({std::move(name), kind});
     }
     ::closedir(dir);
     return true;

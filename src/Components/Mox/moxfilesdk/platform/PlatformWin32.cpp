@@ -260,7 +260,7 @@ bool RemoveDirectoryTree(const std::string& utf8Path)
     return RemoveDirectoryW(dir.c_str()) != 0 && ok;
 }
 
-bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
+bool ListDirectoryEntries(const std::string& utf8Path, std::vector<DirectoryEntry>& entries)
 {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((Wide(utf8Path) + L"\\*").c_str(), &found);
@@ -269,8 +269,14 @@ bool ListDirectory(const std::string& utf8Path, std::vector<std::string>& names)
     do
     {
         const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(Utf16ToUtf8(std::u16string(name.begin(), name.end())));
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Unknown
+                               : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
+                               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0    ? EntryKind::Other
+                                                                              : EntryKind::Regular;
+        entries.push_back({Utf16ToUtf8(std::u16string(name.begin(), name.end())), kind});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return true;

@@ -161,7 +161,14 @@ void FieldDump::Value(int index, const FieldValue& value)
         if (json_)
             Text('R', text);
         else
-            Scalar('R', "[" + std::to_string(value.bytes.size()) + "] " + text);
+        {
+            // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "[" + string.
+            std::string shown = "[";
+            shown += std::to_string(value.bytes.size());
+            shown += "] ";
+            shown += text;
+            Scalar('R', shown);
+        }
         break;
     }
     case 'b':
@@ -236,7 +243,9 @@ template <typename T> void FieldDump::Array(const FieldValue& value)
     else
     {
         out_ += value.code;
-        out_ += "[" + std::to_string(elements.size()) + "] {";
+        out_ += '[';
+        out_ += std::to_string(elements.size());
+        out_ += "] {";
     }
     const std::size_t shown =
         json_ ? elements.size() : std::min(elements.size(), kTextArrayElements);
