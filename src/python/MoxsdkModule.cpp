@@ -86,22 +86,14 @@ std::string FileSystemPath(const py::object& path)
     return file;
 }
 
-// One manager per thread, since a manager's objects belong to one thread at a time; made anew
-// every kFilesPerManager files, because a manager keeps what every importer left registered in
-// it (tens of kilobytes per file), which a long-running script would pile up without end,
-// while making one for every file costs a third more time.
-constexpr int kFilesPerManager = 64;
-
+// One manager per thread, since a manager's objects belong to one thread at a time, kept for
+// the thread's life: reading a file leaves nothing behind in it, and making one costs more
+// than reading a small file.
 KMoxObjectManager* ThreadManager()
 {
     thread_local KMoxObjectManagerPtr manager;
-    thread_local int files = 0;
-    if (!manager || ++files > kFilesPerManager)
-    {
-        manager.reset();
+    if (!manager)
         manager.reset(KMoxObjectManager::Create());
-        files = 1;
-    }
     return manager.get();
 }
 
