@@ -69,8 +69,8 @@ def main():
         ("moxsdk.info files per second", f"{in_process:.0f}", None),
         ("moxinfo --json per file from Python, files per second", f"{spawned:.0f}", None),
         ("moxsdk.info against moxinfo per file", f"{in_process / spawned:.1f}x", in_process / spawned >= 10),
-        ("moxsdk.info 2 threads against 1 (" + str(os.cpu_count()) + " processors)", f"{two / one:.2f}x",
-         two / one >= 1.6),
+        ("moxsdk.info 2 threads against 1 (" + str(os.cpu_count()) + " processors)",
+         f"{two / one:.2f}x ({two:.0f} against {one:.0f} files/s)", two / one >= 1.6),
     ]
     targets = {2: "at least 10x", 3: "at least 1.6x"}
     status = 0
