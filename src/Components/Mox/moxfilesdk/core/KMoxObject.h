@@ -109,6 +109,11 @@ protected:
     // never written, not even its list of dependents, so one shape serves objects on many
     // threads.
     void ReadThrough(const KMoxObject& shape) noexcept;
+    // The shape this object reads through, if it still does.
+    const KMoxObject* ReadThroughShape() const noexcept
+    {
+        return defaultsListed_ ? nullptr : defaults_;
+    }
 
 private:
     friend class KMoxProperty;

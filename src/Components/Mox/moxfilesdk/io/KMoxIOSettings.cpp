@@ -5,6 +5,9 @@
 #include "io/KMoxObjectManager.h"
 
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace moxsdk_2012_0
 {
@@ -92,7 +95,39 @@ KMoxProperty KMoxIOSettings::FindOption(std::string_view path) const noexcept
         path.remove_prefix(kRootPrefix.size());
     if (path.empty())
         return {};
+    if (shape_ && ReadThroughShape() == shape_.get())
+        if (const auto found = shape_->optionIds_.find(path); found != shape_->optionIds_.end())
+            return KMoxProperty(const_cast<KMoxIOSettings*>(this), found->second);
     return root_.Find(path);
+}
+
+void KMoxIOSettings::IndexOptions() noexcept
+{
+    try
+    {
+        std::vector<std::pair<KMoxProperty, std::string>> pending{{root_, std::string()}};
+        while (!pending.empty())
+        {
+            auto [node, prefix] = std::move(pending.back());
+            pending.pop_back();
+            for (std::int32_t i = 0; i < node.GetChildCount(); ++i)
+            {
+                const KMoxProperty child = node.GetChild(i);
+                std::string path = prefix;
+                if (!path.empty())
+                    path += '|';
+                path += child.GetName().View();
+                // The first child of a name is the one a walk along the path finds.
+                if (optionIds_.emplace(path, child.GetId()).second)
+                    pending.emplace_back(child, std::move(path));
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without the index every option is found name by name, as before.
+        optionIds_.clear();
+    }
 }
 
 bool KMoxIOSettings::GetBool(std::string_view path, bool defaultValue) const

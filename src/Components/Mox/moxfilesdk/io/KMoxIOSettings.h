@@ -10,8 +10,11 @@
 #include "core/KTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace moxsdk_2012_0
 {
@@ -94,6 +97,10 @@ public:
     // Adds every registered reader's and writer's options and remembers how many formats the
     // registry had, so that a copy of these settings knows it has them all.
     void FillFormatOptions(const KMoxFormatRegistry& registry);
+    // Notes where every option below the root is, by path, so that settings reading through
+    // this finished tree find an option in one step rather than name by name along its path.
+    // Nothing may be added to this tree afterwards.
+    void IndexOptions() noexcept;
 
 protected:
     void ConstructProperties(bool forceDefaults) override;
@@ -107,8 +114,19 @@ private:
 
     bool HasFormatOptionsOf(const KMoxFormatRegistry& registry) const noexcept;
 
+    struct PathHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const noexcept
+        {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
+
     KMoxProperty root_;
     std::shared_ptr<const KMoxIOSettings> shape_;
+    // On a shape: the id of every option's path below the root (empty on other settings).
+    std::unordered_map<std::string, std::int32_t, PathHash, std::equal_to<>> optionIds_;
     std::int32_t filledReaders_ = -1;
     std::int32_t filledWriters_ = -1;
 };

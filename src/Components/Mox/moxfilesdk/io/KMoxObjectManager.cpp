@@ -139,6 +139,7 @@ std::shared_ptr<const KMoxIOSettings> KMoxObjectManager::GetSettingsShape()
                            return;
                        if (formatRegistry_)
                            shape->FillFormatOptions(*formatRegistry_);
+                       shape->IndexOptions();
                        try
                        {
                            settingsShape_.reset(shape, KMoxObjectDestroyer{});
