@@ -17,6 +17,10 @@ int firstError = 0;
 void BeginOutput()
 {
     moxsdk_2012_0::platform::SetStdoutBinary();
+    // Into a file or a pipe, a survey's output goes in large writes (the C library's default
+    // made one system call per 4 KB); a terminal keeps its line buffering.
+    if (!moxsdk_2012_0::platform::IsTerminal(stdout))
+        std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
 }
 
 bool Write(std::string_view bytes)

@@ -123,6 +123,8 @@ int Seek64(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t Tell64(std::FILE* file);
 // The size of an open regular file, without moving in it; -1 for anything else or on failure.
 std::int64_t RegularFileSize(std::FILE* file);
+// Whether the stream is a terminal (or console) a person reads as it is written.
+bool IsTerminal(std::FILE* file);
 
 // The program's arguments as UTF-8 (on Windows from the UTF-16 command line, since argv holds
 // them in the ANSI code page and loses every other character).

@@ -492,6 +492,11 @@ std::int64_t Tell64(std::FILE* file)
     return static_cast<std::int64_t>(::ftello(file));
 }
 
+bool IsTerminal(std::FILE* file)
+{
+    return file && ::isatty(::fileno(file)) == 1;
+}
+
 std::int64_t RegularFileSize(std::FILE* file)
 {
     struct stat st

@@ -299,6 +299,11 @@ std::int64_t Tell64(std::FILE* file)
     return _ftelli64(file);
 }
 
+bool IsTerminal(std::FILE* file)
+{
+    return file && _isatty(_fileno(file)) != 0;
+}
+
 std::int64_t RegularFileSize(std::FILE* file)
 {
     if (!file)
