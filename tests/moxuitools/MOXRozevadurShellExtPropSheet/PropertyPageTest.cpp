@@ -155,9 +155,8 @@ TEST_F(PropertyPage, TwoSheetsOnTwoThreadsAtOnceEachShowTheirFile)
     // Waits for the other thread while answering messages: activating one thread's window
     // sends messages to the other thread's windows, and a thread that only blocked would
     // never answer them.
-    const auto meet = [&arrived](int count)
+    const auto waitFor = [&arrived](int count)
     {
-        ++arrived;
         while (arrived.load() < count)
         {
             MSG message;
@@ -177,12 +176,20 @@ TEST_F(PropertyPage, TwoSheetsOnTwoThreadsAtOnceEachShowTheirFile)
                 CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
                 for (int round = 0; round < kRounds; ++round)
                 {
+                    // The sheets open, and later close, in turn: Wine's window and text code
+                    // faults now and then when two threads create or destroy dialogs at the
+                    // same moment (a null pointer in memcmp, called from Wine's own DLLs).
+                    waitFor(4 * round + i);
                     OpenSheet sheet(files[i]);
-                    // Both sheets are open at once before either reads its text or closes.
-                    meet(4 * round + 2);
+                    ++arrived;
+                    // Both sheets are open at once, on their two threads, before either reads
+                    // its text or closes.
+                    waitFor(4 * round + 2);
                     texts[i][round] = sheet.Text();
+                    waitFor(4 * round + 2 + i);
                     sheet.Close();
-                    meet(4 * round + 4);
+                    ++arrived;
+                    waitFor(4 * round + 4);
                 }
                 CoUninitialize();
             });
