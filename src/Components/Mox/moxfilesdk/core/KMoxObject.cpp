@@ -147,26 +147,15 @@ KMoxObject* KMoxObject::GetChildObject(std::int32_t index) const noexcept
 
 std::int32_t KMoxObject::NextPropertyId() noexcept
 {
-    return ReservePropertyIds(1);
-}
-
-std::int32_t KMoxObject::ReservePropertyIds(std::int32_t count) noexcept
-{
     // Ids are unique in the process, so an object and its defaults never mean different
-    // properties by one id. 0 is the object root. Objects are made on many threads at once;
-    // a copied table takes its ids in one step, so threads meet at the counter once per copy
-    // rather than once per property.
-    static std::atomic<std::int32_t> next{1};
-    count = std::max(count, 1);
-    std::int32_t first = next.load(std::memory_order_relaxed);
-    std::int32_t start = 0;
+    // properties by one id. 0 is the object root. Objects are made on many threads at once.
+    static std::atomic<std::int32_t> next{0};
+    std::int32_t current = next.load(std::memory_order_relaxed);
     std::int32_t following = 0;
     do
-    {
-        start = first > std::numeric_limits<std::int32_t>::max() - count ? 1 : first;
-        following = start + count;
-    } while (!next.compare_exchange_weak(first, following, std::memory_order_relaxed));
-    return start;
+        following = current == std::numeric_limits<std::int32_t>::max() ? 1 : current + 1;
+    while (!next.compare_exchange_weak(current, following, std::memory_order_relaxed));
+    return following;
 }
 
 const KMoxPropertyRecord* KMoxObject::FindRecord(std::int32_t id) const noexcept
@@ -203,41 +192,6 @@ KMoxPropertyRecord* KMoxObject::OwnRecord(std::int32_t id)
     else
         return nullptr;
     return InsertOwnRecord(std::move(own));
-}
-
-void KMoxObject::CopyOwnRecordsOf(const KMoxObject& source)
-{
-    std::vector<std::int32_t> oldIds;
-    std::vector<std::int32_t> newIds;
-    oldIds.reserve(source.records_.size());
-    newIds.reserve(source.records_.size());
-    std::int32_t fresh = ReservePropertyIds(static_cast<std::int32_t>(source.records_.size()));
-    for (const auto& record : source.records_)
-    {
-        oldIds.push_back(record->id);
-        newIds.push_back(record->id == 0 ? 0 : fresh++);
-    }
-    const auto renumber = [&](std::int32_t id)
-    {
-        const auto it = std::lower_bound(oldIds.begin(), oldIds.end(), id);
-        return it != oldIds.end() && *it == id
-                   ? newIds[static_cast<std::size_t>(it - oldIds.begin())]
-                   : id;
-    };
-    records_.clear();
-    records_.reserve(source.records_.size());
-    for (std::size_t i = 0; i < source.records_.size(); ++i)
-    {
-        auto copy = std::make_unique<KMoxPropertyRecord>(*source.records_[i]);
-        copy->id = newIds[i];
-        copy->parentId = renumber(copy->parentId);
-        for (std::int32_t& child : copy->children)
-            child = renumber(child);
-        records_.push_back(std::move(copy));
-    }
-    // New ids rise in the source's order unless the process-wide counter wrapped meanwhile.
-    std::sort(records_.begin(), records_.end(),
-              [](const auto& a, const auto& b) { return a->id < b->id; });
 }
 
 bool KMoxObject::HoldsPropertyRecord(std::int32_t propertyId) const noexcept

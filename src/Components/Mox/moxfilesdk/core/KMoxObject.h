@@ -100,10 +100,6 @@ protected:
     virtual bool OnPropertyChanging(const KMoxProperty& property, const KMoxValue& newValue);
     // Told after a property value was written.
     virtual void OnPropertyChanged(const KMoxProperty& property);
-    // Replaces this object's own property records with copies of source's own records under
-    // new ids: an object of a known shape for the cost of a copy instead of building it
-    // property by property.
-    void CopyOwnRecordsOf(const KMoxObject& source);
     // Starts the object afresh reading every property it does not hold itself from shape,
     // which the caller keeps alive as long as this object. Unlike SetDefaults the shape is
     // never written, not even its list of dependents, so one shape serves objects on many
@@ -127,8 +123,6 @@ private:
     KMoxPropertyRecord* InsertOwnRecord(std::unique_ptr<KMoxPropertyRecord> record);
     KMoxProperty FindChildByName(std::int32_t parentId, std::string_view name) const noexcept;
     static std::int32_t NextPropertyId() noexcept;
-    // The first of count consecutive unused ids (count > 0).
-    static std::int32_t ReservePropertyIds(std::int32_t count) noexcept;
     void CopyPropertyTree(const KMoxObject& source, std::int32_t sourceParent,
                           std::int32_t targetParent);
     void ReleaseFromDefaults();
