@@ -97,7 +97,7 @@ KMoxObjectManager* ThreadManager()
     return manager.get();
 }
 
-FileFacts GatherReadOnly(const std::string& file)
+FileFacts GatherReadOnly(const std::string& file, bool withPixels)
 {
     KMoxObjectManager* manager = ThreadManager();
     if (!manager)
@@ -107,7 +107,8 @@ FileFacts GatherReadOnly(const std::string& file)
         return facts;
     }
     // Reading never writes: read-only, as the tools read.
-    const FileFactsSource source{file, true, nullptr, true};
+    FileFactsSource source{file, true, nullptr, true};
+    source.picturePixels = withPixels;
     return GatherFileFacts(*manager, source, true);
 }
 
@@ -136,13 +137,13 @@ FileFacts GatherReadOnly(const std::string& file)
 
 // Gathers the facts with the GIL released, so that other Python threads run while the file
 // is read; raises the file's failure.
-FileFacts FactsOf(const py::object& path)
+FileFacts FactsOf(const py::object& path, bool withPixels)
 {
     const std::string file = FileSystemPath(path);
     FileFacts facts;
     {
         py::gil_scoped_release release;
-        facts = GatherReadOnly(file);
+        facts = GatherReadOnly(file, withPixels);
     }
     if (!facts.opened)
         RaiseFailure(facts, path);
@@ -156,7 +157,7 @@ py::object Info(const py::object& path)
     std::string line;
     {
         py::gil_scoped_release release;
-        facts = GatherReadOnly(file);
+        facts = GatherReadOnly(file, false);
         if (facts.opened)
             line = InformationJsonLine(facts, file).Str();
     }
@@ -167,14 +168,14 @@ py::object Info(const py::object& path)
 
 py::str Report(const py::object& path, bool raw)
 {
-    const FileFacts facts = FactsOf(path);
+    const FileFacts facts = FactsOf(path, false);
     const KString text = raw ? InformationReportText(facts) : InformationReportLines(facts);
     return py::str(text.Str());
 }
 
 py::object Thumbnail(const py::object& path)
 {
-    const FileFacts facts = FactsOf(path);
+    const FileFacts facts = FactsOf(path, true);
     if (!facts.thumbnail)
         return py::none();
     const SceneThumbnail& picture = *facts.thumbnail;

@@ -239,6 +239,7 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
 {
     moxtools::WorkResult result;
     FileFactsSource source{file, true, nullptr, true, nullptr, options.password};
+    source.picturePixels = false; // every form tells the picture's size only
     moxtools::ToolInput input;
     FileFacts facts;
     if (moxtools::IsReadIntoMemory(file) && !input.Open(file))

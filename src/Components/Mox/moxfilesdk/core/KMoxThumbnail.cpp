@@ -2,6 +2,7 @@
 
 #include "core/MoxMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -40,6 +41,17 @@ void KMoxThumbnail::ConstructProperties(bool forceDefaults)
 
 bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
 {
+    return Allocate(sizeCode, {});
+}
+
+bool KMoxThumbnail::SetSizeAndImage(std::int32_t sizeCode, std::span<const std::uint8_t> bytes)
+{
+    return Allocate(sizeCode, bytes);
+}
+
+// One pass over the new buffer: the image's bytes, then zeros for what it lacks.
+bool KMoxThumbnail::Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image)
+{
     buffer_.reset();
     bufferSize_ = 0;
     width_ = height_ = 0;
@@ -68,7 +80,10 @@ bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
     auto* block = static_cast<std::uint8_t*>(MoxAlloc(static_cast<std::size_t>(bytes)));
     if (!block)
         return false;
-    std::memset(block, 0, static_cast<std::size_t>(bytes));
+    const std::size_t copied = std::min(image.size(), static_cast<std::size_t>(bytes));
+    if (copied > 0)
+        std::memcpy(block, image.data(), copied);
+    std::memset(block + copied, 0, static_cast<std::size_t>(bytes) - copied);
     buffer_.reset(block);
     bufferSize_ = static_cast<std::size_t>(bytes);
     width_ = static_cast<int>(width);

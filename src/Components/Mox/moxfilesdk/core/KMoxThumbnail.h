@@ -48,6 +48,8 @@ public:
     // custom size that is not positive or too large) leaves no buffer. False when a buffer was
     // wanted and could not be had.
     bool SetSize(std::int32_t sizeCode);
+    // SetSize and then SetImage(bytes), writing the buffer once.
+    bool SetSizeAndImage(std::int32_t sizeCode, std::span<const std::uint8_t> bytes);
     // The picture's sides as the buffer was sized; 0 without a buffer. Rows run top to bottom,
     // each pixel R, G, B (and A).
     int GetWidth() const noexcept { return bufferSize_ ? width_ : 0; }
@@ -66,6 +68,8 @@ protected:
     void ConstructProperties(bool forceDefaults) override;
 
 private:
+    bool Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image);
+
     struct Free
     {
         void operator()(std::uint8_t* p) const noexcept { MoxFree(p); }

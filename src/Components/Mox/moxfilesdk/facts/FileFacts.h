@@ -72,7 +72,7 @@ struct FileFacts
     std::optional<FileFactsSceneInfo> sceneInfo;
     // The scene information's picture, read with the header; none when the file has none or
     // its size is not one a picture can have. "ImageData" shorter than the size is completed
-    // with zero bytes.
+    // with zero bytes. Its pixels are empty when the source asked for none.
     std::optional<SceneThumbnail> thumbnail;
 };
 

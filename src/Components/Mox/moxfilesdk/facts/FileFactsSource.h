@@ -28,6 +28,9 @@ struct FileFactsSource
     KMoxStream* stream = nullptr;
     // Opens password-protected files; empty: they stay locked (code 9, header facts only).
     std::string password{};
+    // False: the thumbnail's size and channels only, without its pixels (a front end that
+    // never draws it saves copying them).
+    bool picturePixels = true;
 };
 
 } // namespace moxsdk_2012_0

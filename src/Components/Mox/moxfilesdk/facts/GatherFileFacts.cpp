@@ -101,7 +101,7 @@ void GatherScene(FileFacts& facts, KMoxImporter& importer)
 
 // The reader has already cut or zero-filled "ImageData" to the buffer's size, so the buffer
 // is always the whole picture.
-std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail)
+std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail, bool withPixels)
 {
     if (!thumbnail || thumbnail->GetSizeInBytes() == 0)
         return std::nullopt;
@@ -114,11 +114,12 @@ std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail)
             static_cast<std::size_t>(picture.channels) !=
         image.size())
         return std::nullopt;
-    picture.pixels.assign(image.begin(), image.end());
+    if (withPixels)
+        picture.pixels.assign(image.begin(), image.end());
     return picture;
 }
 
-void GatherTakes(FileFacts& facts, KMoxImporter& importer)
+void GatherTakes(FileFacts& facts, KMoxImporter& importer, bool withPixels)
 {
     facts.takeCount = importer.GetTakeCount();
     for (int i = 0; i < facts.takeCount; ++i)
@@ -142,7 +143,7 @@ void GatherTakes(FileFacts& facts, KMoxImporter& importer)
             FileFactsSceneInfo{FileTextAsUtf8(info->title),    FileTextAsUtf8(info->subject),
                                FileTextAsUtf8(info->author),   FileTextAsUtf8(info->keywords),
                                FileTextAsUtf8(info->revision), FileTextAsUtf8(info->comment)};
-        facts.thumbnail = PictureOf(info->GetThumbnail());
+        facts.thumbnail = PictureOf(info->GetThumbnail(), withPixels);
     }
 }
 // The page's binary test on the first bytes of the file the importer holds open (or of the
@@ -204,7 +205,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     facts.binary = source.detectFormat ? StartsAsBinary(*importer, source) : isBinary;
     GatherHeader(facts, *importer);
     GatherScene(facts, *importer);
-    GatherTakes(facts, *importer);
+    GatherTakes(facts, *importer, source.picturePixels);
     return facts;
 }
 

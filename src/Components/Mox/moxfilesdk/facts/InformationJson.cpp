@@ -19,6 +19,8 @@ namespace
 class JsonLine
 {
 public:
+    JsonLine() { text_.reserve(1024); }
+
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
     void BeginArray() { Open('['); }
@@ -91,12 +93,19 @@ private:
             text_ += ",";
         first_ = false;
     }
-    // value is UTF-8; only what JSON forbids is escaped.
+    // value is UTF-8; only what JSON forbids is escaped. Runs that need no escape are
+    // appended whole.
     void AppendString(std::string_view value)
     {
         text_ += '"';
-        for (const char c : value)
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < value.size(); ++i)
         {
+            const char c = value[i];
+            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
+                continue;
+            text_.append(value.substr(run, i - run));
+            run = i + 1;
             switch (c)
             {
             case '"':
@@ -115,18 +124,14 @@ private:
                 text_ += "\\t";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    text_ += escaped;
-                }
-                else
-                {
-                    text_ += c;
-                }
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                text_ += escaped;
+            }
             }
         }
+        text_.append(value.substr(run));
         text_ += '"';
     }
 
@@ -145,9 +150,14 @@ void TimeSpanArray(JsonLine& json, const TimeSpan& span)
 
 void PathMembers(JsonLine& json, std::string_view path)
 {
-    json.Key("path").String(platform::Utf16ToUtf8(platform::Utf8ToUtf16(path)));
-    if (!platform::IsValidUtf8(path))
+    if (platform::IsValidUtf8(path))
     {
+        json.Key("path").String(path);
+    }
+    else
+    {
+        // Invalid sequences become replacement characters; the bytes follow whole.
+        json.Key("path").String(platform::Utf16ToUtf8(platform::Utf8ToUtf16(path)));
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
         json.Key("pathBytes").String(EncodeBase64(std::span(bytes, path.size())));
     }

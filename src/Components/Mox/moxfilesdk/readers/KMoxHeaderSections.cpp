@@ -120,15 +120,17 @@ ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
         // read before the buffer is sized, or every custom picture would be 100 x 100. Fields
         // are found by name, so reading the block first changes nothing else.
         ReadPropertyBlock(file, *thumbnail, context.keepSkippable, Dialect(context));
-        thumbnail->SetSize(sizeCode);
-        if (file.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetSize() != 0)
+        if (file.ReadIntField("ImageEncoding", 0) == 0 && sizeCode != 0)
         {
             read = true;
+            // The bytes stay the level's until the field ends.
             if (file.BeginField("ImageData"))
             {
-                thumbnail->SetImage(file.NextRaw());
+                thumbnail->SetSizeAndImage(sizeCode, file.NextRaw());
                 file.EndField();
             }
+            else
+                thumbnail->SetSize(sizeCode);
         }
         file.LeaveBlock();
     }
