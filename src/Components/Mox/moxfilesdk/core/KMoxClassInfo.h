@@ -38,6 +38,9 @@ public:
     KString fileSubTypeName;
     KString objectNamePrefix;
     std::vector<std::unique_ptr<KMoxClassExtra>> extraData;
+    // A finished object of the class that new objects read their properties through instead
+    // of building them one by one; set once after registration, then only read.
+    std::shared_ptr<const KMoxObject> shape;
     // Objects of the class are made and destroyed by managers on any thread.
     std::atomic<std::uint32_t> instanceCount{0};
 };
@@ -73,6 +76,11 @@ public:
     const KString& GetFileTypeName() const noexcept;
     const KString& GetFileSubTypeName() const noexcept;
     const KString& GetObjectNamePrefix() const noexcept;
+    // The class's shape; null for a class without one and for the invalid id.
+    std::shared_ptr<const KMoxObject> GetShape() const
+    {
+        return info_ ? info_->shape : nullptr;
+    }
     std::uint32_t GetInstanceCount() const noexcept { return info_ ? info_->instanceCount.load() : 0; }
 
     friend constexpr bool operator==(KMoxClassId a, KMoxClassId b) noexcept = default;

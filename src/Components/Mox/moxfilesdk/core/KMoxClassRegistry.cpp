@@ -82,6 +82,14 @@ bool SetObjectClassConstructor(KMoxClassId classId, KMoxObjectConstructor constr
     return true;
 }
 
+bool SetObjectClassShape(KMoxClassId classId, std::shared_ptr<const KMoxObject> shape)
+{
+    if (!classId)
+        return false;
+    Mutable(classId)->shape = std::move(shape);
+    return true;
+}
+
 bool AddObjectClassExtra(KMoxClassId classId, std::unique_ptr<KMoxClassExtra> extra)
 {
     if (!classId || !extra)

@@ -36,6 +36,10 @@ bool SetObjectClassConstructor(KMoxClassId classId, KMoxObjectConstructor constr
 // Takes ownership of extra data for a class; false (and the data dropped) for the invalid id.
 bool AddObjectClassExtra(KMoxClassId classId, std::unique_ptr<KMoxClassExtra> extra);
 
+// Sets or (null) drops the shape of a registered class; false for the invalid id. Only while
+// no object of the class is being made: the manager sets shapes right after registration.
+bool SetObjectClassShape(KMoxClassId classId, std::shared_ptr<const KMoxObject> shape);
+
 // Kept by the object manager for the objects it creates and destroys.
 void CountObjectInstance(KMoxClassId classId, bool created);
 

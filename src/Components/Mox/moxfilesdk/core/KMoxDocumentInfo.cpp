@@ -12,7 +12,30 @@ namespace moxsdk_2012_0
 KMoxDocumentInfo::KMoxDocumentInfo(std::string_view name) : KMoxObject(name)
 {
     SetClassId(ClassId);
-    ConstructProperties(true);
+    // Readers make several of these per file; the class's finished shape saves building
+    // fourteen properties each time.
+    if (!ReadThroughClassShape())
+    {
+        ConstructProperties(true);
+        return;
+    }
+    const auto& shape = static_cast<const KMoxDocumentInfo&>(*ReadThroughShape());
+    for (auto [handle, shaped] :
+         {std::pair{&DocumentUrl, &shape.DocumentUrl},
+          {&SrcDocumentUrl, &shape.SrcDocumentUrl},
+          {&Original, &shape.Original},
+          {&OriginalApplicationVendor, &shape.OriginalApplicationVendor},
+          {&OriginalApplicationName, &shape.OriginalApplicationName},
+          {&OriginalApplicationVersion, &shape.OriginalApplicationVersion},
+          {&OriginalDateTimeGMT, &shape.OriginalDateTimeGMT},
+          {&OriginalFileName, &shape.OriginalFileName},
+          {&LastSaved, &shape.LastSaved},
+          {&LastSavedApplicationVendor, &shape.LastSavedApplicationVendor},
+          {&LastSavedApplicationName, &shape.LastSavedApplicationName},
+          {&LastSavedApplicationVersion, &shape.LastSavedApplicationVersion},
+          {&LastSavedDateTimeGMT, &shape.LastSavedDateTimeGMT},
+          {&DocumentEmbeddedUrl, &shape.DocumentEmbeddedUrl}})
+        *handle = Bound(*shaped);
 }
 
 KMoxObject* KMoxDocumentInfo::Construct(KMoxObjectManager&, const char* name,

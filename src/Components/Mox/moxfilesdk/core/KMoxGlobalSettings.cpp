@@ -11,7 +11,31 @@ namespace moxsdk_2012_0
 KMoxGlobalSettings::KMoxGlobalSettings(std::string_view name) : KMoxObject(name)
 {
     SetClassId(ClassId);
-    ConstructProperties(true);
+    // Readers make one or two of these per file: reading through the class's finished shape
+    // saves building fifteen properties and the time modes' names each time.
+    if (!ReadThroughClassShape())
+    {
+        ConstructProperties(true);
+        return;
+    }
+    const auto& shape = static_cast<const KMoxGlobalSettings&>(*ReadThroughShape());
+    for (auto [handle, shaped] : {std::pair{&UpAxis, &shape.UpAxis},
+                                  {&UpAxisSign, &shape.UpAxisSign},
+                                  {&FrontAxis, &shape.FrontAxis},
+                                  {&FrontAxisSign, &shape.FrontAxisSign},
+                                  {&CoordAxis, &shape.CoordAxis},
+                                  {&CoordAxisSign, &shape.CoordAxisSign},
+                                  {&OriginalUpAxis, &shape.OriginalUpAxis},
+                                  {&OriginalUpAxisSign, &shape.OriginalUpAxisSign},
+                                  {&UnitScaleFactor, &shape.UnitScaleFactor},
+                                  {&OriginalUnitScaleFactor, &shape.OriginalUnitScaleFactor},
+                                  {&AmbientColor, &shape.AmbientColor},
+                                  {&DefaultCamera, &shape.DefaultCamera},
+                                  {&TimeMode, &shape.TimeMode},
+                                  {&TimeSpanStart, &shape.TimeSpanStart},
+                                  {&TimeSpanStop, &shape.TimeSpanStop}})
+        *handle = Bound(*shaped);
+    axis_ = shape.axis_;
 }
 
 KMoxObject* KMoxGlobalSettings::Construct(KMoxObjectManager&, const char* name,

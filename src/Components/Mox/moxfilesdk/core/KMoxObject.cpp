@@ -302,12 +302,43 @@ void KMoxObject::ReadThrough(const KMoxObject& shape) noexcept
     defaultsListed_ = false;
 }
 
+bool KMoxObject::ReadThroughClassShape()
+{
+    std::shared_ptr<const KMoxObject> shape = GetClassId().GetShape();
+    if (!shape)
+        return false;
+    ReadThrough(*shape);
+    classShape_ = std::move(shape);
+    return true;
+}
+
 bool KMoxObject::Copy(const KMoxObject& source)
 {
     if (&source == this)
         return false;
     name_ = source.name_;
-    CopyPropertyTree(source, 0, 0);
+    if (!CopyChangesOfSameShape(source))
+        CopyPropertyTree(source, 0, 0);
+    return true;
+}
+
+// A fresh object reading through the shape that source reads through needs only the records
+// source has changed to read as source does, when source kept the shape's structure.
+bool KMoxObject::CopyChangesOfSameShape(const KMoxObject& source)
+{
+    const KMoxObject* shape = ReadThroughShape();
+    if (!shape || shape != source.ReadThroughShape() || !records_.empty() || !dependents_.empty())
+        return false;
+    for (const auto& record : source.records_)
+        if (record->id == 0 || !shape->FindRecord(record->id))
+            return false;
+    records_.reserve(source.records_.size());
+    for (const auto& record : source.records_)
+    {
+        auto copy = std::make_unique<KMoxPropertyRecord>(*record);
+        copy->flags &= 0xFFFFu; // source's marks are source's
+        records_.push_back(std::move(copy));
+    }
     return true;
 }
 

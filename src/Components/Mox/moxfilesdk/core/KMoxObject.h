@@ -105,6 +105,14 @@ protected:
     // never written, not even its list of dependents, so one shape serves objects on many
     // threads.
     void ReadThrough(const KMoxObject& shape) noexcept;
+    // Reads through the shape of the object's class, which this object then keeps alive;
+    // false when the class has none (the caller then constructs its properties).
+    bool ReadThroughClassShape();
+    // This object's handle on the property that a handle of its shape names.
+    KMoxProperty Bound(const KMoxProperty& shapeProperty) noexcept
+    {
+        return KMoxProperty(this, shapeProperty.GetId());
+    }
     // The shape this object reads through, if it still does.
     const KMoxObject* ReadThroughShape() const noexcept
     {
@@ -125,6 +133,7 @@ private:
     static std::int32_t NextPropertyId() noexcept;
     void CopyPropertyTree(const KMoxObject& source, std::int32_t sourceParent,
                           std::int32_t targetParent);
+    bool CopyChangesOfSameShape(const KMoxObject& source);
     void ReleaseFromDefaults();
     void DetachEverything();
 
@@ -139,6 +148,7 @@ private:
     std::vector<KMoxObject*> dependents_;
     std::vector<std::unique_ptr<KMoxPropertyRecord>> records_; // sorted by id
     std::shared_ptr<KMoxObject*> weakCell_;
+    std::shared_ptr<const KMoxObject> classShape_;
 };
 
 // Deleter for owning library objects in RAII holders: calls Destroy.

@@ -12,7 +12,14 @@ namespace moxsdk_2012_0
 KMoxThumbnail::KMoxThumbnail(std::string_view name) : KMoxObject(name)
 {
     SetClassId(ClassId);
-    ConstructProperties(true);
+    if (!ReadThroughClassShape())
+    {
+        ConstructProperties(true);
+        return;
+    }
+    const auto& shape = static_cast<const KMoxThumbnail&>(*ReadThroughShape());
+    CustomHeight = Bound(shape.CustomHeight);
+    CustomWidth = Bound(shape.CustomWidth);
 }
 
 KMoxObject* KMoxThumbnail::Construct(KMoxObjectManager&, const char* name, const KMoxObject* source)

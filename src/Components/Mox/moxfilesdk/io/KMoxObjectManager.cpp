@@ -2,7 +2,10 @@
 
 #include "core/KMoxClassRegistry.h"
 #include "core/KMoxDataType.h"
+#include "core/KMoxDocumentInfo.h"
+#include "core/KMoxGlobalSettings.h"
 #include "core/KMoxObject.h"
+#include "core/KMoxThumbnail.h"
 #include "core/MoxMemory.h"
 #include "io/KMoxFormatRegistry.h"
 #include "io/KMoxIOSettings.h"
@@ -62,6 +65,44 @@ KMoxObjectManager* KMoxObjectManager::GetFirstManager() noexcept
     return gFirstManager;
 }
 
+namespace
+{
+// Readers make these for every file they read; new objects of the classes read their
+// properties through one finished object, made when the classes are registered. Without
+// memory for it, objects build their properties themselves.
+template <class T> void MakeClassShape()
+{
+    if (!MoxAllocationAllowed(sizeof(T)))
+        return;
+    T* shape = new (std::nothrow) T();
+    if (!shape)
+        return;
+    try
+    {
+        SetObjectClassShape(T::ClassId,
+                            std::shared_ptr<const KMoxObject>(shape, KMoxObjectDestroyer{}));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The shared pointer has destroyed the shape.
+    }
+}
+
+void MakeClassShapes()
+{
+    MakeClassShape<KMoxDocumentInfo>();
+    MakeClassShape<KMoxGlobalSettings>();
+    MakeClassShape<KMoxThumbnail>();
+}
+
+void DropClassShapes()
+{
+    for (const KMoxClassId id :
+         {KMoxDocumentInfo::ClassId, KMoxGlobalSettings::ClassId, KMoxThumbnail::ClassId})
+        SetObjectClassShape(id, nullptr);
+}
+} // namespace
+
 KMoxObjectManager::KMoxObjectManager() : status_(kStatusTexts)
 {
     std::lock_guard lifecycle(gLifecycle);
@@ -76,6 +117,7 @@ KMoxObjectManager::KMoxObjectManager() : status_(kStatusTexts)
     {
         RegisterLibraryClasses();
         RegisterBuiltinDataTypes();
+        MakeClassShapes();
     }
     for (std::size_t i = 0; i < GetObjectClassCount(); ++i)
     {
@@ -114,6 +156,7 @@ KMoxObjectManager::~KMoxObjectManager()
     const bool last = gLiveManagers == 1;
     if (last)
     {
+        DropClassShapes();
         ClearDataTypes();
         UnregisterLibraryClasses();
     }

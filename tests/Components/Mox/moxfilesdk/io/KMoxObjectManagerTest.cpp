@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace moxsdk_2012_0
 {
@@ -396,6 +397,95 @@ TEST(KMoxObjectManagerClassesTest, HeaderPathClassesAsTheTableGivesThem)
         EXPECT_TRUE(FindLogMessageTag(k.kind, tag));
         EXPECT_EQ(tag, k.tag);
     }
+}
+
+// What a property table says, property by property, for comparing two objects' tables.
+std::string Describe(const KMoxProperty& p)
+{
+    std::string text(p.GetHierarchicalName().View());
+    text += ' ';
+    text += p.GetDataType().GetName().View();
+    text += " label=" + std::string(p.GetLabel().View());
+    text += " flags=" + std::to_string(p.GetFlags());
+    KMoxValue value;
+    KString valueText;
+    if (p.GetValueAs(KMoxBaseTypeId::String, value) && value.Get(valueText))
+        text += " value=" + std::string(valueText.View());
+    for (std::int32_t i = 0; i < p.GetEnumCount(); ++i)
+        text += " item=" + std::string(p.GetEnumItem(i).View());
+    text += '\n';
+    for (std::int32_t i = 0; i < p.GetChildCount(); ++i)
+        text += Describe(p.GetChild(i));
+    return text;
+}
+
+std::string Describe(const KMoxObject& object)
+{
+    std::string text;
+    for (std::int32_t i = 0; i < object.GetPropertyCount(); ++i)
+        text += Describe(object.GetProperty(i));
+    return text;
+}
+
+// The classes that readers make for every file read through one finished object of their
+// class; each object must read, change and copy as an object that built its own table does.
+template <class T> void ExpectShapedObjectsActAsBuiltOnes(KMoxObjectManager& manager)
+{
+    SCOPED_TRACE(T::ClassId.GetName().View());
+    const std::shared_ptr<const KMoxObject> shape = T::ClassId.GetShape();
+    ASSERT_TRUE(shape);
+    ASSERT_TRUE(SetObjectClassShape(T::ClassId, nullptr));
+    KMoxObjectPtr<T> built(manager.Create<T>("built"));
+    KMoxObjectPtr<T> builtCopy(manager.Create<T>("builtCopy"));
+    ASSERT_TRUE(SetObjectClassShape(T::ClassId, shape));
+    KMoxObjectPtr<T> shaped(manager.Create<T>("shaped"));
+    ASSERT_TRUE(built && builtCopy && shaped);
+    EXPECT_EQ(shaped->GetOwnPropertyRecordCount(), 0u);
+    EXPECT_EQ(Describe(*shaped), Describe(*built));
+
+    // A change stays the object's: the shape and later objects keep the defaults.
+    const KMoxProperty first = shaped->GetProperty(0);
+    const KMoxProperty builtFirst = built->GetProperty(0);
+    first.SetLabel("changed");
+    builtFirst.SetLabel("changed");
+    first.SetFlag(1, true);
+    builtFirst.SetFlag(1, true);
+    EXPECT_EQ(Describe(*shaped), Describe(*built));
+    KMoxObjectPtr<T> later(manager.Create<T>("later"));
+    EXPECT_NE(Describe(*later), Describe(*shaped));
+
+    // Copies (a class may resolve values as it copies): shaped to shaped (only the changes),
+    // shaped to built and built to shaped all give what built to built gives.
+    KMoxObjectPtr<T> shapedCopy(manager.Create<T>("shapedCopy"));
+    ASSERT_TRUE(shapedCopy->Copy(*shaped));
+    ASSERT_TRUE(builtCopy->Copy(*built));
+    ASSERT_TRUE(later->Copy(*built));
+    EXPECT_EQ(Describe(*shapedCopy), Describe(*builtCopy));
+    EXPECT_EQ(Describe(*later), Describe(*builtCopy));
+    ASSERT_TRUE(builtCopy->Copy(*shaped));
+    EXPECT_EQ(Describe(*builtCopy), Describe(*later));
+    EXPECT_FALSE(shapedCopy->GetProperty(0).IsFlagSetHere(1)) << "the source's marks are its own";
+
+    // An object keeps its class's shape alive after the shape is dropped.
+    ASSERT_TRUE(SetObjectClassShape(T::ClassId, nullptr));
+    EXPECT_EQ(Describe(*shapedCopy), Describe(*later));
+    ASSERT_TRUE(SetObjectClassShape(T::ClassId, shape));
+}
+
+TEST(KMoxObjectManagerClassesTest, ShapedObjectsActAsBuiltOnes)
+{
+    ManagerPtr manager = NewManager();
+    ASSERT_TRUE(manager);
+    ExpectShapedObjectsActAsBuiltOnes<KMoxDocumentInfo>(*manager);
+    ExpectShapedObjectsActAsBuiltOnes<KMoxGlobalSettings>(*manager);
+    ExpectShapedObjectsActAsBuiltOnes<KMoxThumbnail>(*manager);
+    // Handles name the object's own properties, not the shape's.
+    KMoxObjectPtr<KMoxGlobalSettings> settings(manager->Create<KMoxGlobalSettings>(""));
+    ASSERT_TRUE(settings->UnitScaleFactor.Set(2.54));
+    EXPECT_EQ(settings->UnitScaleFactor.GetObject(), settings.get());
+    EXPECT_EQ(settings->LengthUnitOf().GetScaleFactor(), 2.54);
+    KMoxObjectPtr<KMoxGlobalSettings> other(manager->Create<KMoxGlobalSettings>(""));
+    EXPECT_EQ(other->LengthUnitOf().GetScaleFactor(), 1.0);
 }
 
 TEST(KMoxObjectManagerCycleTest, ManyManagersAndObjectsComeAndGo)
