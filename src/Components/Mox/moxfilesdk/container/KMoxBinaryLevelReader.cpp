@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -24,20 +25,56 @@ struct RecordHeader
     std::uint8_t nameLength = 0;
 };
 
-bool ReadRecordHeader(const KMoxBinaryLevelSource& source, std::uint64_t offset,
+// The level's bytes as the stream holds them in memory (a small file is held whole), read
+// from the stream only where it does not: a level is read a few bytes at a time.
+class LevelBytes
+{
+public:
+    LevelBytes(KMoxStream& stream, std::uint64_t start, std::uint64_t limit) : stream_(stream)
+    {
+        if (start <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        {
+            view_ = stream.Peek(static_cast<std::int64_t>(start),
+                                static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    limit - start, std::numeric_limits<std::size_t>::max())));
+            viewStart_ = start;
+        }
+    }
+
+    bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into)
+    {
+        if (offset >= viewStart_ && offset - viewStart_ <= view_.size() &&
+            into.size() <= view_.size() - (offset - viewStart_))
+        {
+            if (!into.empty())
+                std::memcpy(into.data(), view_.data() + (offset - viewStart_), into.size());
+            return true;
+        }
+        // Reading may move what the stream holds: the view is no longer to be trusted.
+        view_ = {};
+        return offset <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+               stream_.ReadExactAt(static_cast<std::int64_t>(offset), into);
+    }
+
+private:
+    KMoxStream& stream_;
+    std::span<const std::uint8_t> view_;
+    std::uint64_t viewStart_ = 0;
+};
+
+bool ReadRecordHeader(LevelBytes& bytes, bool bigEndian, std::uint64_t offset,
                       RecordHeader& header)
 {
-    std::array<std::uint8_t, bf::kRecordHeaderSize> bytes{};
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
-        !source.stream.ReadExactAt(static_cast<std::int64_t>(offset), bytes))
+    std::array<std::uint8_t, bf::kRecordHeaderSize> raw{};
+    if (!bytes.ReadAt(offset, raw))
         return false;
-    KMoxByteCursor cursor(bytes, source.bigEndian);
+    KMoxByteCursor cursor(raw, bigEndian);
     return cursor.ReadU32(header.endOffset) && cursor.ReadU32(header.valueCount) &&
            cursor.ReadU32(header.valueListLength) && cursor.ReadU8(header.nameLength);
 }
 
 // Follows the end offsets from start to the null record; gives the offset of the null record.
-bool FindLastRecord(const KMoxBinaryLevelSource& source, std::uint64_t start, std::uint64_t limit,
+bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std::uint64_t limit,
                     std::uint64_t& last)
 {
     std::uint64_t position = start;
@@ -46,10 +83,10 @@ bool FindLastRecord(const KMoxBinaryLevelSource& source, std::uint64_t start, st
         if (position + bf::kNullRecordSize > limit)
             return false;
         std::array<std::uint8_t, 4> word{};
-        if (!source.stream.ReadExactAt(static_cast<std::int64_t>(position), word))
+        if (!bytes.ReadAt(position, word))
             return false;
         std::uint32_t next = 0;
-        if (!KMoxByteCursor(word, source.bigEndian).ReadU32(next))
+        if (!KMoxByteCursor(word, bigEndian).ReadU32(next))
             return false;
         if (next == 0)
         {
@@ -108,7 +145,10 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     // Record offsets are 32-bit; nothing beyond that can be addressed.
     limit = std::min<std::uint64_t>(limit, std::numeric_limits<std::uint32_t>::max());
     std::uint64_t last = 0;
-    if (start >= limit || !FindLastRecord(source, start, limit, last))
+    if (start >= limit)
+        return false;
+    LevelBytes bytes(source.stream, start, limit);
+    if (!FindLastRecord(bytes, source.bigEndian, start, limit, last))
         return false;
 
     const std::uint64_t extent = last - start + 1;
@@ -123,7 +163,7 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     for (;;)
     {
         RecordHeader header;
-        if (!ReadRecordHeader(source, position, header))
+        if (!ReadRecordHeader(bytes, source.bigEndian, position, header))
             return false;
         if (header.endOffset == 0)
         {
@@ -138,7 +178,7 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
             return false;
 
         const std::span<std::uint8_t> name(nameBytes.data(), header.nameLength);
-        if (!source.stream.ReadExact(name))
+        if (!bytes.ReadAt(nameAt, name))
             return false;
         const int field = level.AddInstance(
             std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
@@ -152,7 +192,7 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
         {
             bool ok = false;
             const std::span<std::uint8_t> list = level.buffer.Take(header.valueListLength, ok);
-            if (!ok || !source.stream.ReadExact(list))
+            if (!ok || !bytes.ReadAt(listAt, list))
                 return false;
             record.listData = list.data();
             record.listLength = header.valueListLength;

@@ -92,6 +92,27 @@ bool KMoxFileStream::FillWindow()
     return !w.failed;
 }
 
+std::span<const std::uint8_t> KMoxFileStream::Peek(std::int64_t offset, std::size_t size)
+{
+    if (!file_ || !window_ || offset < 0 || size == 0)
+        return {};
+    ReadWindow& w = *window_;
+    const auto at = static_cast<std::uint64_t>(offset);
+    if (at < w.start || at >= w.start + w.length)
+    {
+        if (w.end >= 0 && at >= static_cast<std::uint64_t>(w.end))
+            return {};
+        const std::uint64_t kept = w.position;
+        w.position = at;
+        const bool filled = FillWindow();
+        w.position = kept;
+        if (!filled || at < w.start || at >= w.start + w.length)
+            return {};
+    }
+    const auto skip = static_cast<std::size_t>(at - w.start);
+    return {w.bytes.get() + skip, std::min(size, w.length - skip)};
+}
+
 std::size_t KMoxFileStream::ReadThroughWindow(void* buffer, std::size_t size)
 {
     ReadWindow& w = *window_;

@@ -69,6 +69,13 @@ private:
         bool failed = false;
     };
     std::unique_ptr<ReadWindow> window_;
+
+public:
+    // What the read window holds from offset on (the window is moved there first when it
+    // does not hold offset); empty for a file not read through a window.
+    std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override;
+
+private:
     void StartWindow();
     std::size_t ReadThroughWindow(void* buffer, std::size_t size);
     bool FillWindow();

@@ -3,6 +3,7 @@
 
 #include "container/KMoxStream.h"
 
+#include <algorithm>
 #include <span>
 
 namespace moxsdk_2012_0
@@ -21,6 +22,13 @@ public:
     bool HasError() const override { return error_; }
     bool AtEnd() const override { return atEnd_; }
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override
+    {
+        if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size())
+            return {};
+        const auto start = static_cast<std::size_t>(offset);
+        return bytes_.subspan(start, std::min(size, bytes_.size() - start));
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;

@@ -21,6 +21,11 @@ bool KMoxStream::Truncate(std::uint64_t)
     return false;
 }
 
+std::span<const std::uint8_t> KMoxStream::Peek(std::int64_t, std::size_t)
+{
+    return {};
+}
+
 bool KMoxStream::ReadExact(std::span<std::uint8_t> into)
 {
     if (into.empty() || Read(into.data(), into.size()) == into.size())

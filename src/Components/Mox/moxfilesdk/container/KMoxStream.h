@@ -41,6 +41,10 @@ public:
     // Cuts the stream to length bytes; false when it cannot (the writer then does not append to
     // it, since a failed append could not be undone).
     virtual bool Truncate(std::uint64_t length);
+    // The bytes from offset on (at most size of them) when the stream holds them in memory
+    // already, for parsers that would otherwise read them a few at a time; valid until the
+    // stream is next used. Empty when it does not hold them: the caller then reads.
+    virtual std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size);
 
     [[nodiscard]] bool ReadExact(std::span<std::uint8_t> into);
     [[nodiscard]] bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);
