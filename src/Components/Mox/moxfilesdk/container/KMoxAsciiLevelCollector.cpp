@@ -67,9 +67,10 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
         return false;
     const bool probe = mode == KMoxAsciiCollect::UpToFirstBlock;
     const std::size_t cap = probe ? kMaxAsciiProbeText : kMaxAsciiLevelText;
-    // Not zeroed: a level is collected per block, and clearing 64 KB each time cost more
-    // than reading a small file.
-    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
+    // Where the stream holds the bytes in memory they are scanned there: a level is collected
+    // per block, and copying the rest of a small file for each block cost more than the scan.
+    // Otherwise they are read into a chunk, not zeroed, for the same reason.
+    std::unique_ptr<char[]> chunk;
     std::uint64_t chunkOffset = start;
     bool inQuotes = false;
     bool inComment = false;
@@ -79,14 +80,36 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
     // Nesting below this level; its text is skipped, braces inside quotes do not count.
     std::uint64_t depth = 0;
 
+    bool peeking = true;
     for (;;)
     {
-        const std::size_t n = stream.Read(chunk.get(), kChunkSize);
+        const char* b = nullptr;
+        std::size_t n = 0;
+        if (peeking)
+        {
+            const std::span<const std::uint8_t> held =
+                stream.Peek(static_cast<std::int64_t>(chunkOffset), kChunkSize);
+            b = reinterpret_cast<const char*>(held.data());
+            n = held.size();
+            // The stream does not hold what follows: it is read from where the scan stands.
+            if (n == 0)
+            {
+                peeking = false;
+                if (!stream.Seek(static_cast<std::int64_t>(chunkOffset), KMoxSeekOrigin::Begin))
+                    return false;
+            }
+        }
+        if (!peeking)
+        {
+            if (!chunk)
+                chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
+            n = stream.Read(chunk.get(), kChunkSize);
+            b = chunk.get();
+        }
         // A block still open at the end of the file was cut short, just as a binary file
         // whose record runs past its end: reading it as complete would invent the rest.
         if (n == 0)
             return !stream.HasError() && depth == 0 && !nestedBlock;
-        const char* const b = chunk.get();
         std::size_t i = 0;
         std::size_t runStart = 0;
         // Start of the current line in this chunk; npos when it began in an earlier chunk.

@@ -30,34 +30,41 @@ struct RecordHeader
 class LevelBytes
 {
 public:
-    LevelBytes(KMoxStream& stream, std::uint64_t start, std::uint64_t limit) : stream_(stream)
-    {
-        if (start <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        {
-            view_ = stream.Peek(static_cast<std::int64_t>(start),
-                                static_cast<std::size_t>(std::min<std::uint64_t>(
-                                    limit - start, std::numeric_limits<std::size_t>::max())));
-            viewStart_ = start;
-        }
-    }
+    LevelBytes(KMoxStream& stream, std::uint64_t limit) : stream_(stream), limit_(limit) {}
 
     bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into)
     {
-        if (offset >= viewStart_ && offset - viewStart_ <= view_.size() &&
-            into.size() <= view_.size() - (offset - viewStart_))
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return false;
+        if (!Holds(offset, into.size()))
         {
-            if (!into.empty())
-                std::memcpy(into.data(), view_.data() + (offset - viewStart_), into.size());
-            return true;
+            // A file larger than one window is held a window at a time.
+            view_ = stream_.Peek(static_cast<std::int64_t>(offset),
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(
+                                     limit_ > offset ? limit_ - offset : 0,
+                                     std::numeric_limits<std::size_t>::max())));
+            viewStart_ = offset;
+            if (!Holds(offset, into.size()))
+            {
+                // Reading may move what the stream holds: the view is no longer to be trusted.
+                view_ = {};
+                return stream_.ReadExactAt(static_cast<std::int64_t>(offset), into);
+            }
         }
-        // Reading may move what the stream holds: the view is no longer to be trusted.
-        view_ = {};
-        return offset <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
-               stream_.ReadExactAt(static_cast<std::int64_t>(offset), into);
+        if (!into.empty())
+            std::memcpy(into.data(), view_.data() + (offset - viewStart_), into.size());
+        return true;
     }
 
 private:
+    bool Holds(std::uint64_t offset, std::size_t size) const
+    {
+        return !view_.empty() && offset >= viewStart_ && offset - viewStart_ <= view_.size() &&
+               size <= view_.size() - (offset - viewStart_);
+    }
+
     KMoxStream& stream_;
+    std::uint64_t limit_;
     std::span<const std::uint8_t> view_;
     std::uint64_t viewStart_ = 0;
 };
@@ -147,7 +154,7 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     std::uint64_t last = 0;
     if (start >= limit)
         return false;
-    LevelBytes bytes(source.stream, start, limit);
+    LevelBytes bytes(source.stream, limit);
     if (!FindLastRecord(bytes, source.bigEndian, start, limit, last))
         return false;
 
