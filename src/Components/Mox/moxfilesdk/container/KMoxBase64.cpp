@@ -49,13 +49,36 @@ std::string EncodeBase64(std::span<const std::uint8_t> bytes)
 
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
+    // Every four symbols give three bytes; two or three left over give one or two.
+    std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+    std::size_t size = 0;
     std::uint32_t bits = 0;
     int count = 0;
     bool padding = false;
-    for (const char c : text)
+    std::size_t i = 0;
+    const auto symbol = [&text](std::size_t at)
+    { return static_cast<std::int32_t>(kDecode[static_cast<unsigned char>(text[at])]); };
+    while (i < text.size())
     {
+        // Whole groups of four symbols with nothing between them, as writers store pictures,
+        // are decoded four at a time.
+        if (count == 0 && !padding)
+        {
+            for (; i + 4 <= text.size(); i += 4)
+            {
+                const std::int32_t a = symbol(i), b = symbol(i + 1), c = symbol(i + 2),
+                                   d = symbol(i + 3);
+                if ((a | b | c | d) < 0)
+                    break;
+                const auto word = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+                out[size++] = static_cast<std::uint8_t>(word >> 16);
+                out[size++] = static_cast<std::uint8_t>(word >> 8);
+                out[size++] = static_cast<std::uint8_t>(word);
+            }
+            if (i == text.size())
+                break;
+        }
+        const char c = text[i++];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             continue;
         if (c == '=')
@@ -69,9 +92,9 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text)
         bits = (bits << 6) | static_cast<std::uint32_t>(v);
         if (++count == 4)
         {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
+            out[size++] = static_cast<std::uint8_t>(bits >> 16);
+            out[size++] = static_cast<std::uint8_t>(bits >> 8);
+            out[size++] = static_cast<std::uint8_t>(bits);
             bits = 0;
             count = 0;
         }
@@ -79,12 +102,13 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text)
     if (count == 1)
         return std::nullopt;
     if (count == 2)
-        out.push_back(static_cast<std::uint8_t>(bits >> 4));
+        out[size++] = static_cast<std::uint8_t>(bits >> 4);
     else if (count == 3)
     {
-        out.push_back(static_cast<std::uint8_t>(bits >> 10));
-        out.push_back(static_cast<std::uint8_t>(bits >> 2));
+        out[size++] = static_cast<std::uint8_t>(bits >> 10);
+        out[size++] = static_cast<std::uint8_t>(bits >> 2);
     }
+    out.resize(size);
     return out;
 }
 

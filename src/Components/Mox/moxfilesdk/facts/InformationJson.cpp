@@ -26,11 +26,13 @@ public:
     void BeginArray() { Open('['); }
     void EndArray() { Close(']'); }
 
+    // Keys are this file's own names, which need no escapes.
     JsonLine& Key(std::string_view key)
     {
         Separate();
-        AppendString(key);
-        text_ += ":";
+        text_ += '"';
+        text_ += key;
+        text_ += "\":";
         afterKey_ = true;
         return *this;
     }
