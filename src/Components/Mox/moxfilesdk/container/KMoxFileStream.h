@@ -32,6 +32,9 @@ public:
     bool Truncate(std::uint64_t length) override;
     std::int64_t Size() override;
     int WriteErrorNumber() const override { return writeError_; }
+    // What the read window holds from offset on (the window is moved there first when it
+    // does not hold offset); empty for a file not read through a window.
+    std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override;
 
 private:
     platform::FilePtr file_;
@@ -70,12 +73,6 @@ private:
     };
     std::unique_ptr<ReadWindow> window_;
 
-public:
-    // What the read window holds from offset on (the window is moved there first when it
-    // does not hold offset); empty for a file not read through a window.
-    std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override;
-
-private:
     void StartWindow();
     std::size_t ReadThroughWindow(void* buffer, std::size_t size);
     bool FillWindow();
