@@ -1,5 +1,7 @@
 #include "container/internal/KMoxAsciiLevelCollector.h"
 
+#include "container/internal/KMoxClosingQuote.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -137,9 +139,7 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
             }
             if (inQuotes)
             {
-                // Quoted texts are short; a plain loop beats a library call here.
-                while (i < n && b[i] != '"')
-                    ++i;
+                i = FindClosingQuote(b, i, n);
                 if (i == n)
                     break;
                 ++i;

@@ -1,5 +1,6 @@
 #include "container/internal/KMoxAsciiTokenizer.h"
 
+#include "container/internal/KMoxClosingQuote.h"
 #include "container/internal/KMoxTextNumber.h"
 
 #include <array>
@@ -52,10 +53,7 @@ public:
             }
             if (s_[pos] == '"')
             {
-                // Quoted texts are short; a plain loop beats a library call here.
-                std::size_t end = pos + 1;
-                while (end < n_ && s_[end] != '"')
-                    ++end;
+                const std::size_t end = FindClosingQuote(s_, pos + 1, n_);
                 const std::size_t begin = pos + 1;
                 if (end - begin > kMaxAsciiToken)
                     return false;
@@ -134,14 +132,9 @@ private:
         // Values move down to follow each other: what lies behind the read position is free,
         // and names live in their fields.
         std::size_t length = end - begin;
-        bool ampersand = false;
-        for (std::size_t k = 0; k < length; ++k)
-        {
-            const char c = s_[begin + k];
-            ampersand |= c == '&';
-            s_[written_ + k] = c;
-        }
-        if (ampersand)
+        if (length > 0 && written_ != begin)
+            std::memmove(s_ + written_, s_ + begin, length);
+        if (length > 0 && std::memchr(s_ + written_, '&', length))
             length = ReplaceEntities(s_ + written_, length);
         level_.valueTexts.push_back(
             {static_cast<std::uint32_t>(written_), static_cast<std::uint32_t>(length)});
