@@ -39,10 +39,63 @@ struct KMoxBinaryRecord
     std::span<const std::uint8_t> ValueList() const { return {listData, listLength}; }
 };
 
+// A field's instances in file order. Nearly every field of a level has a single one, which
+// is kept in place: a vector for it cost an allocation for each field read.
+class KMoxInstanceList
+{
+public:
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    KMoxFieldInstance& operator[](std::size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+    const KMoxFieldInstance& operator[](std::size_t i) const
+    {
+        return i == 0 ? first_ : more_[i - 1];
+    }
+    KMoxFieldInstance& front() { return first_; }
+    const KMoxFieldInstance& front() const { return first_; }
+    KMoxFieldInstance& back() { return (*this)[size_ - 1]; }
+    const KMoxFieldInstance& back() const { return (*this)[size_ - 1]; }
+    KMoxFieldInstance& emplace_back()
+    {
+        if (size_++ == 0)
+            return first_ = KMoxFieldInstance{};
+        return more_.emplace_back();
+    }
+
+    template <class List, class Instance> class Iterator
+    {
+    public:
+        Iterator(List& list, std::size_t at) : list_(&list), at_(at) {}
+        Instance& operator*() const { return (*list_)[at_]; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+    private:
+        List* list_;
+        std::size_t at_;
+    };
+    Iterator<KMoxInstanceList, KMoxFieldInstance> begin() { return {*this, 0}; }
+    Iterator<KMoxInstanceList, KMoxFieldInstance> end() { return {*this, size_}; }
+    Iterator<const KMoxInstanceList, const KMoxFieldInstance> begin() const { return {*this, 0}; }
+    Iterator<const KMoxInstanceList, const KMoxFieldInstance> end() const
+    {
+        return {*this, size_};
+    }
+
+private:
+    KMoxFieldInstance first_{};
+    std::vector<KMoxFieldInstance> more_;
+    std::size_t size_ = 0;
+};
+
 struct KMoxField
 {
     std::string name;
-    std::vector<KMoxFieldInstance> instances;
+    KMoxInstanceList instances;
     std::uint32_t nextInstance = 0;
 };
 
