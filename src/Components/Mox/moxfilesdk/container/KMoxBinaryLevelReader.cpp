@@ -80,10 +80,12 @@ bool ReadRecordHeader(LevelBytes& bytes, bool bigEndian, std::uint64_t offset,
            cursor.ReadU32(header.valueListLength) && cursor.ReadU8(header.nameLength);
 }
 
-// Follows the end offsets from start to the null record; gives the offset of the null record.
+// Follows the end offsets from start to the null record; gives the offset of the null record
+// and how many records come before it.
 bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std::uint64_t limit,
-                    std::uint64_t& last)
+                    std::uint64_t& last, std::size_t& count)
 {
+    count = 0;
     std::uint64_t position = start;
     for (;;)
     {
@@ -104,6 +106,7 @@ bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std:
         if (next < position + bf::kRecordHeaderSize || next > limit)
             return false;
         position = next;
+        ++count;
     }
 }
 
@@ -155,8 +158,14 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     if (start >= limit)
         return false;
     LevelBytes bytes(source.stream, limit);
-    if (!FindLastRecord(bytes, source.bigEndian, start, limit, last))
+    std::size_t records = 0;
+    if (!FindLastRecord(bytes, source.bigEndian, start, limit, last, records))
         return false;
+    // Room for the usual level at once; a level of very many records grows as it is read, so
+    // that a damaged count of them claims no memory ahead of the fields really there.
+    constexpr std::size_t kReservedRecords = 1024;
+    level.records.reserve(std::min(records, kReservedRecords));
+    level.Fields().reserve(std::min(records, kReservedRecords));
 
     const std::uint64_t extent = last - start + 1;
     if (extent <= parentTail.size())
