@@ -572,11 +572,14 @@ bool KMoxFile::EnterBlock()
         d.SetError(KMoxFileError::Corrupted);
         return false;
     }
-    auto child = std::make_unique<KMoxLevel>();
+    std::unique_ptr<KMoxLevel> child = d.NewLevel();
     std::uint64_t after = 0;
     if (!d.ReadLevel(instance->blockOffset, parent->BlockEndOf(*instance), parent->buffer.Tail(), *child,
                      after))
+    {
+        d.SpareLevel(std::move(child));
         return false;
+    }
     d.nested.push_back(std::move(child));
     return true;
 }
@@ -584,7 +587,10 @@ bool KMoxFile::EnterBlock()
 void KMoxFile::LeaveBlock()
 {
     if (!impl_->nested.empty())
+    {
+        impl_->SpareLevel(std::move(impl_->nested.back()));
         impl_->nested.pop_back();
+    }
 }
 
 void KMoxFile::RewindLevel()

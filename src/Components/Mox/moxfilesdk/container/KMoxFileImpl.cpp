@@ -74,6 +74,24 @@ void KMoxFileImpl::ReleaseStream()
     ownedStream.reset();
 }
 
+std::unique_ptr<KMoxLevel> KMoxFileImpl::NewLevel()
+{
+    if (spareLevels.empty())
+        return std::make_unique<KMoxLevel>();
+    std::unique_ptr<KMoxLevel> level = std::move(spareLevels.back());
+    spareLevels.pop_back();
+    return level;
+}
+
+void KMoxFileImpl::SpareLevel(std::unique_ptr<KMoxLevel> level)
+{
+    constexpr std::size_t kMostSpareLevels = 8;
+    if (!level || spareLevels.size() >= kMostSpareLevels)
+        return;
+    level->Clear();
+    spareLevels.push_back(std::move(level));
+}
+
 void KMoxFileImpl::ResetFileState()
 {
     ReleaseStream();

@@ -61,6 +61,22 @@ KMoxFieldInstance* KMoxLevel::CurrentInstance()
     return &field.instances[static_cast<std::size_t>(currentInstance_)];
 }
 
+void KMoxLevel::Clear()
+{
+    fields_.clear();
+    index_.clear();
+    decoded_.clear();
+    currentField_ = -1;
+    currentInstance_ = -1;
+    valueOffsets.clear();
+    records.clear();
+    text.clear();
+    valueTexts.clear();
+    quoted.clear();
+    arrayBlocks.clear();
+    buffer.Clear();
+}
+
 void KMoxLevel::Rewind()
 {
     currentField_ = -1;

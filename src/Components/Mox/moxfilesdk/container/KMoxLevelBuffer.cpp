@@ -3,6 +3,15 @@
 namespace moxsdk_2012_0
 {
 
+void KMoxLevelBuffer::Clear()
+{
+    owned_.reset();
+    space_ = {};
+    used_ = 0;
+    shared_ = false;
+    separate_.clear();
+}
+
 bool KMoxLevelBuffer::Own(std::size_t size)
 {
     owned_.reset(static_cast<std::uint8_t*>(MoxAlloc(size)));

@@ -100,6 +100,11 @@ public:
     std::unique_ptr<KMoxLevel> sectionTop;
     KMoxLevel* top = nullptr;
     std::vector<std::unique_ptr<KMoxLevel>> nested;
+    // Levels left, emptied, for the next blocks entered: readers enter and leave dozens of
+    // small blocks per file, and each new level cost several allocations.
+    std::vector<std::unique_ptr<KMoxLevel>> spareLevels;
+    std::unique_ptr<KMoxLevel> NewLevel();
+    void SpareLevel(std::unique_ptr<KMoxLevel> level);
 
     KMoxFileError errorCode = KMoxFileError::None;
     KString errorText;

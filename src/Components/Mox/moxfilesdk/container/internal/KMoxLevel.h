@@ -117,6 +117,11 @@ public:
     }
     std::size_t size() const { return starts_.size(); }
     void reserve(std::size_t count) { starts_.reserve(count); }
+    void clear()
+    {
+        starts_.clear();
+        end_ = 0;
+    }
     // Each slice must start where the previous one ended.
     void push_back(KMoxTextSlice slice)
     {
@@ -153,6 +158,8 @@ public:
     int CurrentField() const { return currentField_; }
     void ClearCurrentInstance() { currentInstance_ = -1; }
     void Rewind();
+    // Empties the level for another block, keeping the room it has.
+    void Clear();
 
     // Binary: offset of each value's type code within its instance's value list, and the
     // record of every instance in file order.

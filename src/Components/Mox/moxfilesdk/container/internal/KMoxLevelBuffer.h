@@ -26,6 +26,8 @@ public:
     std::span<std::uint8_t> Take(std::size_t size, bool& ok);
     // The part of the shared block no value list of this level uses (empty when not sharing).
     std::span<std::uint8_t> Tail() const { return space_.subspan(used_); }
+    // Lets go of every value list: no space, nothing owned.
+    void Clear();
 
 private:
     struct FreeDeleter
