@@ -120,7 +120,7 @@ std::unique_ptr<Reader> TriedReader(KMoxObjectManager& manager, KMoxImporter& im
 }
 
 template <class Reader>
-KMoxFileReader* NewReader(KMoxObjectManager& manager, KMoxImporter* importer, int readerId)
+Reader* NewReader(KMoxObjectManager& manager, KMoxImporter* importer, int readerId)
 {
     if (!MoxAllocationAllowed(sizeof(Reader)))
         return nullptr;
@@ -161,9 +161,16 @@ KMoxFileReader* CreateNativeMoxReader(KMoxObjectManager& manager, KMoxImporter& 
         const int major = MajorVersion(*older);
         if (major < 6)
             return opened ? older.release() : NewReader<KMoxReaderV5>(manager, &importer, readerId);
-        older->CloseFile();
         if (major == 6)
-            return NewReader<KMoxReaderV6>(manager, &importer, readerId);
+        {
+            // The version-6 reader takes the file as the try opened it: no second open.
+            KMoxReaderV6* reader = NewReader<KMoxReaderV6>(manager, &importer, readerId);
+            if (reader && opened)
+                reader->AdoptAhead(*older, importer.HeaderReadFlags());
+            older->CloseFile();
+            return reader;
+        }
+        older->CloseFile();
     }
     auto newest = TriedReader<KMoxReaderV7>(manager, importer, readerId, true, opened);
     if (newest && (opened || Locked(*newest)) && MajorVersion(*newest) == 7)

@@ -16,6 +16,10 @@ public:
     void QueryVersion(int& major, int& minor, int& revision) override;
     bool OpenForHeader(const KString& path, int flags) override;
     bool OpenAhead(const KString& path, int flags) { return core_->OpenAhead(path, flags); }
+    bool AdoptAhead(KMoxNativeSceneReader& probe, int flags)
+    {
+        return core_->AdoptAhead(*probe.core_, flags);
+    }
     bool OpenStream(KMoxStream* stream) override;
     bool OpenPath(const KString& path) override;
     void CloseFile() override;

@@ -203,8 +203,43 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
         file_.reset();
         return false;
     }
+    FinishOpen(*target);
+    return true;
+}
 
-    const KMoxCameraResolution& camera = target->cameraResolution;
+bool KMoxSceneReaderCore::AdoptAhead(KMoxSceneReaderCore& probe, int flags)
+{
+    // Versions 5 and 6 open a file alike; version 7 reads arrays and its header differently.
+    if (family_ == 7 || probe.family_ == 7 || !probe.openedAhead_ || !probe.aheadOpened_ ||
+        !probe.file_ || probe.aheadFlags_ != flags || probe.importer_ != importer_)
+        return false;
+    KMoxHeaderInfo* target = probe.localHeader_ ? probe.localHeader_.get()
+                             : importer_        ? importer_->QueryHeaderInfo()
+                                                : nullptr;
+    if (!target)
+        return false;
+    file_ = std::move(probe.file_);
+    folder_ = probe.folder_;
+    localHeader_ = std::move(probe.localHeader_);
+    lockedVersion_ = 0;
+    probe.CloseFile();
+    if (family_ != 5)
+    {
+        readGlobalSettings_ = (flags & ReadGlobalSettingsFlag) != 0;
+        readContentCounts_ = (flags & ReadContentCountsFlag) != 0;
+    }
+    FinishOpen(*target);
+    openedAhead_ = true;
+    aheadOpened_ = true;
+    aheadPath_ = probe.aheadPath_;
+    aheadFlags_ = flags;
+    return true;
+}
+
+// What a family reads once its file is open: the camera, the settings and the counts.
+void KMoxSceneReaderCore::FinishOpen(const KMoxHeaderInfo& header)
+{
+    const KMoxCameraResolution& camera = header.cameraResolution;
     if (camera.width != 0.0 && camera.height != 0.0 && !camera.resolutionMode.IsEmpty())
     {
         if (family_ == 7)
@@ -246,7 +281,6 @@ bool KMoxSceneReaderCore::Open(const KString& path, KMoxStream* stream)
         if (readContentCounts_)
             ReadContentCounts();
     }
-    return true;
 }
 
 void KMoxSceneReaderCore::CloseFile()

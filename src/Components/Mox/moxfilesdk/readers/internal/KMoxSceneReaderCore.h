@@ -36,6 +36,10 @@ public:
     // then finds the work done (or the same failure): a reader chosen by opening the file reads
     // its header once.
     bool OpenAhead(const KString& path, int flags);
+    // Takes over the file a reader of another family opened ahead with the same flags, as
+    // OpenAhead(path, flags) would have opened it; false (nothing taken) when the two
+    // families open files differently or the other reader holds no such file.
+    bool AdoptAhead(KMoxSceneReaderCore& probe, int flags);
     bool OpenPath(const KString& path);
     bool OpenStream(KMoxStream* stream);
     void CloseFile();
@@ -52,6 +56,7 @@ public:
 private:
     bool Open(const KString& path, KMoxStream* stream);
     KMoxHeaderInfo* HeaderTarget();
+    void FinishOpen(const KMoxHeaderInfo& header);
     void ReadGlobalSettings();
     void ReadContentCounts();
     headersections::Context MakeContext() const;
