@@ -234,15 +234,18 @@ bool ReadFileList(const Options& options, std::vector<std::string>& files)
 }
 
 // The report of one FILE operand in the chosen form, with what standard error says of it.
+// walked: the file was found by the walk of a folder, which took only regular files.
 moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& file,
-                                const Options& options, bool several)
+                                const Options& options, bool several, bool walked)
 {
     moxtools::WorkResult result;
     FileFactsSource source{file, true, nullptr, true, nullptr, options.password};
     source.picturePixels = false; // every form tells the picture's size only
     moxtools::ToolInput input;
     FileFacts facts;
-    if (moxtools::IsReadIntoMemory(file) && !input.Open(file))
+    // A pipe or a device is read into memory first; a file the walk found is known to be
+    // regular, and asking the system again would cost a call per file of a survey.
+    if (!walked && moxtools::IsReadIntoMemory(file) && !input.Open(file))
     {
         facts.failureCode = static_cast<int>(KMoxImporterStatus::FileNotOpened);
         facts.failureText = KString(input.Failure());
@@ -328,6 +331,7 @@ int main(int argc, char** argv)
     {
         files = options.operands;
     }
+    const std::size_t walkedFiles = options.recursive ? files.size() : 0;
     if (!options.filesFrom.empty() && !ReadFileList(options, files))
         return 1;
 
@@ -349,7 +353,7 @@ int main(int argc, char** argv)
                 if (!manager)
                     return moxtools::WorkResult{
                         "", "moxinfo: " + files[index] + ": Out of memory\n", false};
-                return ReportFile(*manager, files[index], options, several);
+                return ReportFile(*manager, files[index], options, several, index < walkedFiles);
             };
         },
         [&](moxtools::WorkResult&& result)

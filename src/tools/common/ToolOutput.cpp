@@ -19,8 +19,10 @@ void BeginOutput()
     moxsdk_2012_0::platform::SetStdoutBinary();
     // Into a file or a pipe, a survey's output goes in large writes (the C library's default
     // made one system call per 4 KB); a terminal keeps its line buffering.
+    // The buffer is given: glibc ignores the size asked for when it is to allocate one itself.
+    static char buffer[std::size_t{1} << 16];
     if (!moxsdk_2012_0::platform::IsTerminal(stdout))
-        std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 bool Write(std::string_view bytes)

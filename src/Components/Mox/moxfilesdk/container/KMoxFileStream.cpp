@@ -32,10 +32,14 @@ KMoxFileStream::KMoxFileStream(const std::string& utf8Path, const char* mode)
         std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBufferSize);
 }
 
-KMoxFileStream::KMoxFileStream(platform::FilePtr file) : file_(std::move(file))
+KMoxFileStream::KMoxFileStream(platform::FilePtr file, std::int64_t regularSize)
+    : file_(std::move(file))
 {
-    if (file_)
-        StartWindow();
+    if (!file_)
+        return;
+    StartWindow();
+    if (regularSize >= 0)
+        window_->size = regularSize;
 }
 
 void KMoxFileStream::StartWindow()
@@ -78,14 +82,23 @@ bool KMoxFileStream::FillWindow()
         w.start = std::min(w.start, alignedUp);
     }
     w.length = 0;
-    if (w.start > static_cast<std::uint64_t>(INT64_MAX) ||
-        platform::Seek64(file_.get(), static_cast<std::int64_t>(w.start), SEEK_SET) != 0)
+    if (w.start > static_cast<std::uint64_t>(INT64_MAX))
     {
         w.failed = true;
         return false;
     }
-    w.length = std::fread(w.bytes.get(), 1, kFileBufferSize, file_.get());
-    if (w.length < kFileBufferSize && std::ferror(file_.get()))
+    // Up to the end the size tells: a read that stops there needs no second one to find the
+    // end. A file that has grown since is read as long as it was.
+    std::size_t wanted = kFileBufferSize;
+    if (const std::int64_t size = Size(); size >= 0)
+        wanted = w.start >= static_cast<std::uint64_t>(size)
+                     ? 0
+                     : static_cast<std::size_t>(std::min<std::uint64_t>(
+                           kFileBufferSize, static_cast<std::uint64_t>(size) - w.start));
+    bool failed = false;
+    w.length = platform::ReadAt(file_.get(), static_cast<std::int64_t>(w.start), w.bytes.get(),
+                                wanted, failed);
+    if (failed)
         w.failed = true;
     else if (w.length < kFileBufferSize)
         w.end = static_cast<std::int64_t>(w.start + w.length);

@@ -17,8 +17,9 @@ class KMoxFileStream final : public KMoxStream
 public:
     // mode is a C file-open mode such as "rb" or "r+b"; IsOpen tells whether it worked.
     KMoxFileStream(const std::string& utf8Path, const char* mode);
-    // Takes over a file opened elsewhere for reading only.
-    explicit KMoxFileStream(platform::FilePtr file);
+    // Takes over a file opened elsewhere for reading only; regularSize, when not -1, is its size
+    // as the open found it.
+    explicit KMoxFileStream(platform::FilePtr file, std::int64_t regularSize = -1);
 
     bool IsOpen() const { return file_ != nullptr; }
 

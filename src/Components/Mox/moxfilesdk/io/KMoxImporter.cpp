@@ -178,14 +178,16 @@ bool KMoxImporter::Initialize(const char* path, int formatId, KMoxIOSettings* se
     {
         std::string reason;
         int errorNumber = 0;
-        platform::FilePtr file = platform::OpenFileForReading(fileName.Str(), reason, errorNumber);
+        std::int64_t size = -1;
+        platform::FilePtr file =
+            platform::OpenFileForReading(fileName.Str(), reason, errorNumber, size);
         if (!file)
         {
             status_.SetCodeAndText(KMoxImporterStatus::FileNotOpened, KString(reason));
             status_.SetSystemError(errorNumber);
             return false;
         }
-        stream_ = std::make_unique<KMoxFileStream>(std::move(file));
+        stream_ = std::make_unique<KMoxFileStream>(std::move(file), size);
     }
     else if (!fileName.IsEmpty() && IsNativeFormat())
     {

@@ -49,6 +49,10 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason);
 // The same, also giving the C errno value of a refusal, so that a caller can tell "no such
 // file" from "permission denied" without reading the words.
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber);
+// The same, also giving the size of a regular file as the open found it (-1 when it did not
+// tell), so that the reader need not ask the system again.
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber,
+                           std::int64_t& regularSize);
 // The system's words for a C errno value.
 std::string ErrorText(int errorNumber);
 // The value of an environment variable as UTF-8; false when it is not set.
@@ -121,6 +125,11 @@ bool TruncateFile(std::FILE* file, std::uint64_t length);
 // 64-bit seek and tell: scene files may exceed 2 GB.
 int Seek64(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t Tell64(std::FILE* file);
+// Up to size bytes from offset, whatever the stream's position (which it may leave anywhere);
+// fewer only at the end of the file or on a failure, which sets failed. The C stream's own
+// buffer is bypassed where the system reads at an offset.
+std::size_t ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size,
+                   bool& failed);
 // The size of an open regular file, without moving in it; -1 for anything else or on failure.
 std::int64_t RegularFileSize(std::FILE* file);
 // Whether the stream is a terminal (or console) a person reads as it is written.

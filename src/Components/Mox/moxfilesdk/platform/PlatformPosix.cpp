@@ -255,6 +255,14 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
 
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber)
 {
+    std::int64_t regularSize = -1;
+    return OpenFileForReading(utf8Path, reason, errorNumber, regularSize);
+}
+
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber,
+                           std::int64_t& regularSize)
+{
+    regularSize = -1;
     const auto refuse = [&](int number)
     {
         errorNumber = number;
@@ -287,6 +295,8 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int
         refuse(errno);
         ::close(fd);
     }
+    else if (S_ISREG(st.st_mode))
+        regularSize = static_cast<std::int64_t>(st.st_size);
     return file;
 }
 
@@ -495,6 +505,30 @@ std::int64_t Tell64(std::FILE* file)
 bool IsTerminal(std::FILE* file)
 {
     return file && ::isatty(::fileno(file)) == 1;
+}
+
+std::size_t ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size,
+                   bool& failed)
+{
+    failed = false;
+    const int fd = file ? ::fileno(file) : -1;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::pread(fd, out + done, size - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+        {
+            failed = true;
+            break;
+        }
+    }
+    return done;
 }
 
 std::int64_t RegularFileSize(std::FILE* file)

@@ -116,6 +116,14 @@ FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason)
     return OpenFileForReading(utf8Path, reason, errorNumber);
 }
 
+FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber,
+                           std::int64_t& regularSize)
+{
+    // The reader asks for the size when it needs it.
+    regularSize = -1;
+    return OpenFileForReading(utf8Path, reason, errorNumber);
+}
+
 FilePtr OpenFileForReading(const std::string& utf8Path, std::string& reason, int& errorNumber)
 {
     // _wfopen refuses a folder with "Permission denied", which would name the wrong reason.
@@ -302,6 +310,20 @@ std::int64_t Tell64(std::FILE* file)
 bool IsTerminal(std::FILE* file)
 {
     return file && _isatty(_fileno(file)) != 0;
+}
+
+std::size_t ReadAt(std::FILE* file, std::int64_t offset, void* buffer, std::size_t size,
+                   bool& failed)
+{
+    failed = false;
+    if (!file || Seek64(file, offset, SEEK_SET) != 0)
+    {
+        failed = true;
+        return 0;
+    }
+    const std::size_t done = std::fread(buffer, 1, size, file);
+    failed = done < size && std::ferror(file) != 0;
+    return done;
 }
 
 std::int64_t RegularFileSize(std::FILE* file)
