@@ -451,10 +451,22 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
             continue;
         }
 
-        property.SetFlag(KMoxPropertyFlags::Animatable, hasFlag('A'));
-        property.SetFlag(KMoxPropertyFlags::UserDefined, hasFlag('U'));
-        property.SetFlag(KMoxPropertyFlags::Animated, hasFlag('+'));
-        property.SetFlag(KMoxPropertyFlags::Hidden, hasFlag('H'));
+        // Each of the four flags is set or cleared (and so marked as the entry's); the ones
+        // set go in one call, the ones cleared in another.
+        std::uint16_t set = 0;
+        for (const auto& [letter, flag] : {std::pair{'A', KMoxPropertyFlags::Animatable},
+                                          {'U', KMoxPropertyFlags::UserDefined},
+                                          {'+', KMoxPropertyFlags::Animated},
+                                          {'H', KMoxPropertyFlags::Hidden}})
+            if (hasFlag(letter))
+                set = static_cast<std::uint16_t>(set | flag);
+        constexpr std::uint16_t kEntryFlags =
+            KMoxPropertyFlags::Animatable | KMoxPropertyFlags::UserDefined |
+            KMoxPropertyFlags::Animated | KMoxPropertyFlags::Hidden;
+        if (set != 0)
+            property.SetFlag(set, true);
+        if (set != kEntryFlags)
+            property.SetFlag(static_cast<std::uint16_t>(kEntryFlags & ~set), false);
 
         const KMoxBaseTypeId base = GetBaseTypeId(type);
         if (!HasNoValue(type))
