@@ -3,6 +3,8 @@
 #include "container/internal/KMoxTextScanner.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -21,14 +23,39 @@ namespace
 constexpr std::uint8_t kFirstCarry = 0x40;
 }
 
+namespace
+{
+// Appends value as printf's "%0<width>d" prints it: the sign first, then zeros up to width.
+char* AppendZeroPadded(char* out, int value, int width)
+{
+    long long magnitude = value;
+    if (magnitude < 0)
+    {
+        *out++ = '-';
+        magnitude = -magnitude;
+        --width;
+    }
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    for (int n = static_cast<int>(end - digits); n < width; ++n)
+        *out++ = '0';
+    return std::copy(static_cast<const char*>(digits), end, out);
+}
+} // namespace
+
 Block TimeCode(const KMoxTimeStamp& s)
 {
-    // Out-of-range fields print wider than their slot; the code keeps the first 16 bytes.
-    char text[96] = {};
-    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%04d%02d", s.second, s.month, s.hour,
-                  s.day, s.millisecond / 10, s.year, s.minute);
+    // "%02d%02d%02d%02d%02d%04d%02d" of second, month, hour, day, centisecond, year, minute,
+    // written directly: it is worked out for every section read. Out-of-range fields print
+    // wider than their slot; the code keeps the first 16 bytes.
+    char text[96];
+    char* end = text;
+    for (const auto& [value, width] :
+         {std::pair{s.second, 2}, {s.month, 2}, {s.hour, 2}, {s.day, 2},
+          {s.millisecond / 10, 2}, {s.year, 4}, {s.minute, 2}})
+        end = AppendZeroPadded(end, value, width);
     Block code{};
-    std::memcpy(code.data(), text, std::min(code.size(), std::strlen(text)));
+    std::memcpy(code.data(), text, std::min(code.size(), static_cast<std::size_t>(end - text)));
     return code;
 }
 

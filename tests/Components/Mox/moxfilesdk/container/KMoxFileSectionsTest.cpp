@@ -5,6 +5,10 @@
 #include "container/internal/KMoxFooterCode.h"
 #include "core/KMoxHeaderInfo.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -51,6 +55,29 @@ TEST(KMoxFooterCode, FileIdAndFooterCodeLeadBackToTheIdentifier)
     EXPECT_EQ(std::string(time.begin(), time.end()), "0711160425201942");
     EXPECT_EQ(footercode::FormatCreationTime(kStamp), "2019-11-04 16:42:07:250");
     EXPECT_EQ(footercode::ParseCreationTime("2019-11-04 16:42:07:250"), kStamp);
+}
+
+// The time code is printf's "%02d%02d%02d%02d%02d%04d%02d" cut to 16 bytes, for any field
+// value a damaged or hostile file may give, negative and too wide included.
+TEST(KMoxFooterCode, TimeCodeIsThePrintedFieldsWhateverTheirValues)
+{
+    const KMoxTimeStamp stamps[] = {
+        kStamp,
+        {0, 0, 0, 0, 0, 0, 0},
+        {-5, 1, 2, 3, 4, 5, 6},
+        {2019, -11, -4, -16, -42, -7, -250},
+        {123456, 100, 999, 1000, 61, 61, 99999},
+        {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
+    };
+    for (const KMoxTimeStamp& s : stamps)
+    {
+        char printed[96] = {};
+        std::snprintf(printed, sizeof printed, "%02d%02d%02d%02d%02d%04d%02d", s.second, s.month,
+                      s.hour, s.day, s.millisecond / 10, s.year, s.minute);
+        footercode::Block expected{};
+        std::memcpy(expected.data(), printed, std::min(expected.size(), std::strlen(printed)));
+        EXPECT_EQ(footercode::TimeCode(s), expected) << printed;
+    }
 }
 
 TEST(KMoxFileSections, FooterCheckAcceptsWrittenFilesAndRefusesEditedOnes)
