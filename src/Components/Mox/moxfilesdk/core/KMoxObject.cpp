@@ -8,9 +8,26 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 namespace moxsdk_2012_0
 {
+
+// Top-level property names of a shape and their ids.
+struct KMoxPropertyNameIndex
+{
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> ids;
+};
 
 namespace
 {
@@ -205,9 +222,39 @@ std::size_t KMoxObject::GetOwnPropertyRecordCount() const noexcept
     return records_.size() - (HoldsPropertyRecord(0) ? 1 : 0);
 }
 
+bool KMoxObject::IndexTopLevelNames() noexcept
+{
+    const KMoxPropertyRecord* root = FindRecord(0);
+    if (!root)
+        return false;
+    try
+    {
+        auto index = std::make_unique<KMoxPropertyNameIndex>();
+        for (std::int32_t childId : root->children)
+            if (const KMoxPropertyRecord* child = FindRecord(childId))
+                index->ids.emplace(child->name.Str(), childId); // the first of a name wins
+        topLevelNames_ = std::move(index);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
 KMoxProperty KMoxObject::FindChildByName(std::int32_t parentId,
                                          std::string_view name) const noexcept
 {
+    // An object that reads its top-level list through an indexed shape has the shape's
+    // properties under the shape's names: names never change once made.
+    if (parentId == 0 && !defaultsListed_ && defaults_ && defaults_->topLevelNames_ &&
+        !HoldsPropertyRecord(0))
+    {
+        const auto& ids = defaults_->topLevelNames_->ids;
+        const auto found = ids.find(name);
+        return found == ids.end() ? KMoxProperty()
+                                  : KMoxProperty(const_cast<KMoxObject*>(this), found->second);
+    }
     const KMoxPropertyRecord* parent = FindRecord(parentId);
     if (!parent)
         return {};

@@ -21,6 +21,7 @@ namespace moxsdk_2012_0
 class KMoxObjectHost;
 class KMoxObjectManager;
 struct KMoxPropertyRecord;
+struct KMoxPropertyNameIndex;
 
 class KMoxObject
 {
@@ -88,6 +89,11 @@ public:
     // What KMoxObjectRef tracks: cleared when the object goes away.
     const std::shared_ptr<KMoxObject*>& WeakCell();
 
+    // Indexes the names of the top-level properties for the objects that read through this
+    // one, which then find them without a search. Only for a shape: the object must not
+    // change its top-level properties afterwards. False when memory runs out (no index).
+    bool IndexTopLevelNames() noexcept;
+
 protected:
     virtual ~KMoxObject();
 
@@ -149,6 +155,7 @@ private:
     std::vector<std::unique_ptr<KMoxPropertyRecord>> records_; // sorted by id
     std::shared_ptr<KMoxObject*> weakCell_;
     std::shared_ptr<const KMoxObject> classShape_;
+    std::unique_ptr<const KMoxPropertyNameIndex> topLevelNames_;
 };
 
 // Deleter for owning library objects in RAII holders: calls Destroy.

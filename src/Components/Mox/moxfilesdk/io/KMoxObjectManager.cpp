@@ -77,6 +77,7 @@ template <class T> void MakeClassShape()
     T* shape = new (std::nothrow) T();
     if (!shape)
         return;
+    shape->IndexTopLevelNames();
     try
     {
         SetObjectClassShape(T::ClassId,

@@ -443,6 +443,22 @@ template <class T> void ExpectShapedObjectsActAsBuiltOnes(KMoxObjectManager& man
     EXPECT_EQ(shaped->GetOwnPropertyRecordCount(), 0u);
     EXPECT_EQ(Describe(*shaped), Describe(*built));
 
+    // Properties are found by name on the object itself, also once it has one of its own.
+    for (std::int32_t i = 0; i < built->GetPropertyCount(); ++i)
+    {
+        const KString& name = built->GetProperty(i).GetName();
+        const KMoxProperty found = shaped->FindProperty(name.View());
+        EXPECT_EQ(found.GetName(), name);
+        EXPECT_EQ(found.GetObject(), shaped.get());
+    }
+    EXPECT_FALSE(shaped->FindProperty("NoSuchProperty"));
+    KMoxObjectPtr<T> grown(manager.Create<T>("grown"));
+    const KMoxProperty added = grown->CreateProperty("Added", FindDataType("Integer"));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(grown->FindProperty("Added"), added);
+    EXPECT_EQ(grown->FindProperty(built->GetProperty(0).GetName().View()).GetName(),
+              built->GetProperty(0).GetName());
+
     // A change stays the object's: the shape and later objects keep the defaults.
     const KMoxProperty first = shaped->GetProperty(0);
     const KMoxProperty builtFirst = built->GetProperty(0);
