@@ -14,6 +14,9 @@ namespace
 {
 // Level reading hops between record headers; a larger buffer keeps those hops in memory.
 constexpr std::size_t kFileBufferSize = 1 << 16;
+// A file up to this size is read whole into one window: a scene with a summary at its end
+// would otherwise be read in two overlapping windows.
+constexpr std::size_t kWholeFileWindow = 1 << 18;
 } // namespace
 
 // Windows start at multiples of this, so that a hop back to just before the last one (a
@@ -67,7 +70,14 @@ bool KMoxFileStream::FillWindow()
     // The current window becomes the previous one; the one before it is read over.
     swapWithPrevious();
     if (!w.bytes)
-        w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferSize);
+    {
+        const std::int64_t size = Size();
+        w.capacity = size > static_cast<std::int64_t>(kFileBufferSize) &&
+                             size <= static_cast<std::int64_t>(kWholeFileWindow)
+                         ? static_cast<std::size_t>(size)
+                         : kFileBufferSize;
+        w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(w.capacity);
+    }
     w.start = w.position - w.position % kWindowAlignment;
     // A window that would run past the end starts earlier, so that a small file is one window
     // and a reader hopping between its start and its end reads it once.
@@ -76,7 +86,7 @@ bool KMoxFileStream::FillWindow()
         // The earliest aligned start whose window still reaches the end, and so still holds
         // the position.
         const auto fileSize = static_cast<std::uint64_t>(size);
-        const std::uint64_t lastStart = fileSize > kFileBufferSize ? fileSize - kFileBufferSize : 0;
+        const std::uint64_t lastStart = fileSize > w.capacity ? fileSize - w.capacity : 0;
         const std::uint64_t alignedUp =
             (lastStart + kWindowAlignment - 1) / kWindowAlignment * kWindowAlignment;
         w.start = std::min(w.start, alignedUp);
@@ -89,18 +99,18 @@ bool KMoxFileStream::FillWindow()
     }
     // Up to the end the size tells: a read that stops there needs no second one to find the
     // end. A file that has grown since is read as long as it was.
-    std::size_t wanted = kFileBufferSize;
+    std::size_t wanted = w.capacity;
     if (const std::int64_t size = Size(); size >= 0)
         wanted = w.start >= static_cast<std::uint64_t>(size)
                      ? 0
                      : static_cast<std::size_t>(std::min<std::uint64_t>(
-                           kFileBufferSize, static_cast<std::uint64_t>(size) - w.start));
+                           w.capacity, static_cast<std::uint64_t>(size) - w.start));
     bool failed = false;
     w.length = platform::ReadAt(file_.get(), static_cast<std::int64_t>(w.start), w.bytes.get(),
                                 wanted, failed);
     if (failed)
         w.failed = true;
-    else if (w.length < kFileBufferSize)
+    else if (w.length < w.capacity)
         w.end = static_cast<std::int64_t>(w.start + w.length);
     return !w.failed;
 }

@@ -59,6 +59,7 @@ private:
     {
         // Not zeroed: only the bytes fread filled are ever read.
         std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0; // of bytes and previousBytes alike
         std::uint64_t start = 0;
         std::size_t length = 0;
         std::unique_ptr<std::uint8_t[]> previousBytes;
