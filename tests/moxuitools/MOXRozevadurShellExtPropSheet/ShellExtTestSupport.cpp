@@ -341,7 +341,15 @@ LaunchLog::LaunchLog() : path_(WorkDir() + L"\\launches.log")
 
 void LaunchLog::Clear()
 {
-    DeleteFileW(path_.c_str());
+    // A stand-in that has only just written may still hold the log for a moment (once, under
+    // load, a case found the launches of earlier ones): wait until it is really gone.
+    for (int attempt = 0; attempt < 250; ++attempt)
+    {
+        if (DeleteFileW(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+            GetLastError() == ERROR_PATH_NOT_FOUND)
+            return;
+        Sleep(20);
+    }
 }
 
 std::vector<Launch> LaunchLog::Read() const
