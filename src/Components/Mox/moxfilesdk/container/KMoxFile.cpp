@@ -1,15 +1,15 @@
 #include "container/KMoxFile.h"
 
+#include "container/KMoxFileStream.h"
+#include "container/KMoxMemoryStream.h"
 #include "container/internal/KMoxAsciiHeaderLine.h"
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxByteCursor.h"
 #include "container/internal/KMoxFileEncryption.h"
 #include "container/internal/KMoxFileImpl.h"
-#include "container/KMoxFileStream.h"
 #include "container/internal/KMoxFooterCode.h"
 #include "container/internal/KMoxFooterWalk.h"
 #include "container/internal/KMoxHeaderExtension.h"
-#include "container/KMoxMemoryStream.h"
 #include "container/internal/KMoxSectionIdentification.h"
 #include "core/KMoxHeaderInfo.h"
 #include "core/KMoxPath.h"
@@ -59,6 +59,49 @@ bool IsSupportedVersion(std::int32_t version, bool arraysEnabled)
         return false;
     const std::int32_t major = version / 1000;
     return major <= kMaxSupportedMajor && (major < kMaxSupportedMajor || arraysEnabled);
+}
+
+enum class HeadKind
+{
+    Binary,
+    Ascii,
+    // No header line: perhaps an ASCII file without one.
+    Unknown,
+    // A binary header too short to hold its version.
+    Damaged
+};
+
+struct HeadFacts
+{
+    HeadKind kind = HeadKind::Unknown;
+    bool bigEndian = false;
+    std::int32_t version = 0;
+};
+
+// What the first bytes of a file say about it (the header extension may restate the version).
+HeadFacts ReadHead(std::span<const std::uint8_t> head, std::uint64_t fileSize)
+{
+    HeadFacts facts;
+    const std::string_view headText(reinterpret_cast<const char*>(head.data()), head.size());
+    if (headText.starts_with(bf::kMagic) || headText.starts_with(bf::kOtherMagic))
+    {
+        std::uint32_t version = 0;
+        facts.kind = HeadKind::Damaged;
+        if (fileSize < bf::kHeaderSize || head.size() < bf::kVersionOffset + 4)
+            return facts;
+        facts.bigEndian = head[bf::kByteOrderOffset] != 0;
+        if (!KMoxByteCursor{head.subspan(bf::kVersionOffset, 4), facts.bigEndian}.ReadU32(version))
+            return facts;
+        facts.kind = HeadKind::Binary;
+        facts.version = static_cast<std::int32_t>(version);
+        return facts;
+    }
+    if (const auto version = ParseAsciiHeaderLine(headText.substr(0, headText.find('\n'))))
+    {
+        facts.kind = HeadKind::Ascii;
+        facts.version = *version;
+    }
+    return facts;
 }
 
 // A file without a recognised header is read as ASCII only when its start looks like text.
@@ -119,8 +162,7 @@ bool KMoxFile::OpenRead(const KString& path, bool checkPassword, bool openFirstS
 }
 
 bool KMoxFile::OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
-                              bool checkPassword, bool openFirstSection,
-                              KMoxHeaderInfo* headerInfo)
+                              bool checkPassword, bool openFirstSection, KMoxHeaderInfo* headerInfo)
 {
     Close();
     KMoxFileImpl& d = *impl_;
@@ -216,6 +258,21 @@ bool KMoxFile::OpenReadProject(const KString& folder, bool checkPassword, bool o
     return OpenWith(d.ownedStream.get(), true, checkPassword, openFirstSection, headerInfo);
 }
 
+int KMoxFile::StatedVersion(KMoxStream& stream)
+{
+    const std::int64_t size = stream.Size();
+    if (size <= 0)
+        return 0;
+    std::array<std::uint8_t, kHeaderProbeSize> head{};
+    const std::size_t headSize = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), head.size()));
+    if (!stream.ReadExactAt(0, std::span(head).first(headSize)))
+        return 0;
+    const HeadFacts stated =
+        ReadHead(std::span(head).first(headSize), static_cast<std::uint64_t>(size));
+    return stated.kind == HeadKind::Binary || stated.kind == HeadKind::Ascii ? stated.version : 0;
+}
+
 bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, bool openFirstSection,
                         KMoxHeaderInfo* headerInfo)
 {
@@ -239,28 +296,24 @@ bool KMoxFile::OpenWith(KMoxStream* stream, bool strict, bool checkPassword, boo
         static_cast<std::size_t>(std::min<std::uint64_t>(d.fileSize, head.size()));
     if (!stream->ReadExactAt(0, std::span(head).first(headSize)))
         return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
-    const std::string_view headText(reinterpret_cast<const char*>(head.data()), headSize);
-    if (headText.starts_with(bf::kMagic) || headText.starts_with(bf::kOtherMagic))
+    const HeadFacts stated = ReadHead(std::span(head).first(headSize), d.fileSize);
+    switch (stated.kind)
     {
-        if (d.fileSize < bf::kHeaderSize)
-            return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
+    case HeadKind::Binary:
         d.binary = true;
-        d.bigEndian = head[bf::kByteOrderOffset] != 0;
-        std::uint32_t version = 0;
-        KMoxByteCursor cursor{std::span(head).subspan(bf::kVersionOffset, 4), d.bigEndian};
-        if (!cursor.ReadU32(version))
+        d.bigEndian = stated.bigEndian;
+        d.fileVersion = stated.version;
+        break;
+    case HeadKind::Ascii:
+        d.fileVersion = stated.version;
+        break;
+    case HeadKind::Unknown:
+        if (strict || !LooksLikeText(*stream, d.fileSize))
             return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
-        d.fileVersion = static_cast<std::int32_t>(version);
-    }
-    else
-    {
-        const std::string_view line = headText.substr(0, headText.find('\n'));
-        if (const auto version = ParseAsciiHeaderLine(line))
-            d.fileVersion = *version;
-        else if (strict || !LooksLikeText(*stream, d.fileSize))
-            return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
-        else
-            d.fileVersion = kHeaderlessAsciiVersion;
+        d.fileVersion = kHeaderlessAsciiVersion;
+        break;
+    case HeadKind::Damaged:
+        return fail(KMoxFileError::Corrupted, CorruptedText(d.fullPath));
     }
 
     // 2. and 3. The header extension; it may restate the version.
@@ -431,8 +484,7 @@ void KMoxFile::SetPassword(std::string_view password)
 
 bool KMoxFile::SetEncryptionSettings(const KMoxEncryptionSettings& settings)
 {
-    const crypto::Argon2Parameters parameters{settings.passes, settings.memoryKiB,
-                                              settings.lanes};
+    const crypto::Argon2Parameters parameters{settings.passes, settings.memoryKiB, settings.lanes};
     if (!KMoxKeyBlock::WithinBounds(parameters, settings.chunkSize))
         return false;
     impl_->keyParameters = parameters;

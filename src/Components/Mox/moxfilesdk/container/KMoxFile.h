@@ -63,26 +63,30 @@ public:
     // the other three refuse it. A password-protected file is always checked against the
     // password set with SetPassword (checkPassword is kept for callers that pass it): none or
     // another one fails with code 13 (WrongPassword), damage with code 0.
-    [[nodiscard]] bool OpenRead(const KString& path, bool checkPassword = false, bool openFirstSection = true,
-                  KMoxHeaderInfo* headerInfo = nullptr, bool addIdentificationOnClose = false);
+    [[nodiscard]] bool OpenRead(const KString& path, bool checkPassword = false,
+                                bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
+                                bool addIdentificationOnClose = false);
     // The memory stays the caller's and must outlive the opened file.
-    [[nodiscard]] bool OpenReadMemory(const void* buffer, std::size_t length, bool checkPassword = false,
-                        bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr);
+    [[nodiscard]] bool OpenReadMemory(const void* buffer, std::size_t length,
+                                      bool checkPassword = false, bool openFirstSection = true,
+                                      KMoxHeaderInfo* headerInfo = nullptr);
     // The stream stays the caller's and must outlive the opened file. accessMode is one of
     // KMoxStreamAccess; any other value fails.
-    [[nodiscard]] bool OpenReadStream(KMoxStream* stream, int accessMode, bool checkPassword = false,
-                        bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
-                        bool addIdentificationOnClose = false);
+    [[nodiscard]] bool OpenReadStream(KMoxStream* stream, int accessMode,
+                                      bool checkPassword = false, bool openFirstSection = true,
+                                      KMoxHeaderInfo* headerInfo = nullptr,
+                                      bool addIdentificationOnClose = false);
     // OpenRead over a file the caller already holds open, without opening it again: the same
     // lenient rule and path facts as OpenRead. The stream stays the caller's; updateAccess
     // tells whether it was opened for update.
     [[nodiscard]] bool OpenReadOpened(KMoxStream* stream, const KString& path, bool updateAccess,
-                        bool checkPassword = false, bool openFirstSection = true,
-                        KMoxHeaderInfo* headerInfo = nullptr);
+                                      bool checkPassword = false, bool openFirstSection = true,
+                                      KMoxHeaderInfo* headerInfo = nullptr);
     // Opens "Project.txt", or else "Project.bin", in the given folder.
     [[nodiscard]] bool OpenReadProject(const KString& folder, bool checkPassword = false,
-                         bool openFirstSection = true, KMoxHeaderInfo* headerInfo = nullptr,
-                         bool addIdentificationOnClose = false);
+                                       bool openFirstSection = true,
+                                       KMoxHeaderInfo* headerInfo = nullptr,
+                                       bool addIdentificationOnClose = false);
     void Close();
     bool IsOpen() const;
 
@@ -94,6 +98,10 @@ public:
     int SectionVersion(int index) const;
     int CurrentSectionVersion() const;
     int CurrentSectionIndex() const;
+
+    // The version the first bytes of a scene file state, before any open: 0 when they state
+    // none. Its header extension may still restate it.
+    static int StatedVersion(KMoxStream& stream);
 
     // File facts.
     int FileVersion() const;
@@ -205,15 +213,16 @@ public:
     // from the clock; writer (may be none) decides the header extension's custom-writer flag.
     // A path whose extension is neither "mox" nor "tmp" gets ".mox" appended. An encrypted
     // file must be binary and needs a password (SetPassword); its first section and all after
-    // it are enciphered. The version is mapped through SupportedWriteVersion; arrays are enabled for
-    // 7.0 and later. Every write operation returns false once an error is pending.
-    [[nodiscard]] bool Create(const KString& path, const KMoxWriterIdentity* writer, int version, bool binary,
-                bool encrypted = false);
+    // it are enciphered. The version is mapped through SupportedWriteVersion; arrays are enabled
+    // for 7.0 and later. Every write operation returns false once an error is pending.
+    [[nodiscard]] bool Create(const KString& path, const KMoxWriterIdentity* writer, int version,
+                              bool binary, bool encrypted = false);
     // Create, the "MOXHeaderExtension" field (moreHeaderFields, when given, adds fields at the
     // end of its block), then BeginSection.
-    [[nodiscard]] bool CreateWithHeader(const KString& path, const KMoxWriterIdentity* writer, bool binary,
-                          bool encrypted, const KMoxHeaderInfo* headerInfo,
-                          const std::function<bool(KMoxFile&)>& moreHeaderFields = {});
+    [[nodiscard]] bool
+    CreateWithHeader(const KString& path, const KMoxWriterIdentity* writer, bool binary,
+                     bool encrypted, const KMoxHeaderInfo* headerInfo,
+                     const std::function<bool(KMoxFile&)>& moreHeaderFields = {});
     // Binary: starts a file section (ending the one open, if any) with its identification fields.
     bool BeginSection();
     static int SupportedWriteVersion(int version);
@@ -298,7 +307,8 @@ public:
 
     // Replaces path (".mox" appended unless that is its extension) by the temporary file beside
     // it (same name, extension ".tmp") and removes the old companion folder (".mxd").
-    [[nodiscard]] static bool CommitTemporaryFile(const KString& path, KString* errorText = nullptr);
+    [[nodiscard]] static bool CommitTemporaryFile(const KString& path,
+                                                  KString* errorText = nullptr);
 
 private:
     bool OpenWith(KMoxStream* stream, bool strict, bool checkPassword, bool openFirstSection,

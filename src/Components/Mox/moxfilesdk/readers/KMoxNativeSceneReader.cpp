@@ -1,5 +1,6 @@
 #include "readers/KMoxNativeSceneReader.h"
 
+#include "container/KMoxFile.h"
 #include "core/KMoxTakeSummary.h"
 #include "core/MoxMemory.h"
 #include "io/KMoxImporter.h"
@@ -155,6 +156,23 @@ KMoxFileReader* CreateNativeMoxReader(KMoxObjectManager& manager, KMoxImporter& 
     if (importer.GetFileName().IsEmpty() && !importer.GetSourceStream())
         return NewReader<KMoxReaderV7>(manager, &importer, readerId);
     bool opened = false;
+    // A file whose first bytes state version 7 goes to the version-7 reader first: the older
+    // readers' try would read its whole header only to refuse it. Should that reader not
+    // take it (the header extension may restate the version), the usual order follows.
+    if (KMoxStream* stream = importer.GetSourceStream();
+        stream && KMoxFile::StatedVersion(*stream) / 1000 == 7)
+    {
+        auto newest = TriedReader<KMoxReaderV7>(manager, importer, readerId, true, opened);
+        if (newest && (opened || Locked(*newest)) && MajorVersion(*newest) == 7)
+        {
+            // A locked file's header facts are the ones the older readers' try leaves.
+            if (!opened)
+                if (auto older =
+                        TriedReader<KMoxReaderV5>(manager, importer, readerId, false, opened))
+                    older->CloseFile();
+            return newest.release();
+        }
+    }
     if (auto older = TriedReader<KMoxReaderV5>(manager, importer, readerId, false, opened);
         older && (opened || Locked(*older)))
     {

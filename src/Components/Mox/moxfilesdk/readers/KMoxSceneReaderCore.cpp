@@ -269,6 +269,9 @@ void KMoxSceneReaderCore::FinishOpen(const KMoxHeaderInfo& header)
             header.creator = local->creator;
             header.fileVersionToWrite = local->fileVersionToWrite;
             header.encrypted = local->encrypted;
+            // The older readers' try, which read these too, is skipped for most such files.
+            header.customWriter = local->customWriter;
+            header.pleFlag = local->pleFlag;
         }
     }
 
