@@ -1,6 +1,7 @@
 #include "container/internal/KMoxAsciiLevelCollector.h"
 
 #include "container/internal/KMoxClosingQuote.h"
+#include "container/internal/KMoxFindAnyByte.h"
 
 #include <algorithm>
 #include <array>
@@ -17,21 +18,25 @@ namespace
 constexpr std::size_t kChunkSize = 1 << 16;
 
 // The bytes that change the collector's state outside quotes and comments.
-constexpr std::array<bool, 256> MakeStops()
+std::size_t NextStop(const char* text, std::size_t from, std::size_t end)
 {
-    std::array<bool, 256> stops{};
-    for (const char c : {'"', '{', '}', '@', ';', '\n'})
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
+    return FindAnyByte<'"', '{', '}', '@', ';'>(text, from, end);
 }
-constexpr std::array<bool, 256> kStops = MakeStops();
 
-bool AllBlank(const char* begin, const char* end)
+// Whether the line that runs up to text[at] holds only blanks; carried tells it for the part
+// of the line before text. Lines are looked at only where a semicolon asks, rather than
+// following every line break.
+bool LineBlankUpTo(const char* text, std::size_t at, bool carried)
 {
-    for (const char* p = begin; p < end; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\r')
+    for (; at > 0; --at)
+    {
+        const char c = text[at - 1];
+        if (c == '\n')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r')
             return false;
-    return true;
+    }
+    return carried;
 }
 
 void AppendReference(std::string& text, std::uint64_t offset)
@@ -114,8 +119,6 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
             return !stream.HasError() && depth == 0 && !nestedBlock;
         std::size_t i = 0;
         std::size_t runStart = 0;
-        // Start of the current line in this chunk; npos when it began in an earlier chunk.
-        std::size_t lineBegin = std::string::npos;
         const auto flush = [&](std::size_t end)
         {
             if (depth == 0 && end > runStart)
@@ -133,7 +136,6 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 }
                 i = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
                 inComment = false;
-                lineBegin = i;
                 runStart = i;
                 continue;
             }
@@ -146,21 +148,16 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 inQuotes = false;
                 continue;
             }
-            while (i < n && !kStops[static_cast<unsigned char>(b[i])])
-                ++i;
+            i = NextStop(b, i, n);
             if (i == n)
                 break;
             switch (b[i])
             {
-            case '\n':
-                lineBegin = i + 1;
-                break;
             case '"':
                 inQuotes = true;
                 break;
             case ';':
-                if (lineBegin == std::string::npos ? carriedBlank && AllBlank(b, b + i)
-                                                   : AllBlank(b + lineBegin, b + i))
+                if (LineBlankUpTo(b, i, carriedBlank))
                 {
                     flush(i);
                     inComment = true;
@@ -199,8 +196,7 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
         }
         if (!inComment)
             flush(n);
-        carriedBlank = lineBegin == std::string::npos ? carriedBlank && AllBlank(b, b + n)
-                                                      : AllBlank(b + lineBegin, b + n);
+        carriedBlank = LineBlankUpTo(b, n, carriedBlank);
         chunkOffset += n;
         if (text.size() > cap)
             return probe;

@@ -2,8 +2,8 @@
 // arrays and nested blocks.
 
 #include "MoxFileWalker.h"
-#include "container/internal/KMoxAsciiHeaderLine.h"
 #include "container/KMoxFile.h"
+#include "container/internal/KMoxAsciiHeaderLine.h"
 #include "core/KMoxHeaderInfo.h"
 
 #include <cstdio>
@@ -133,6 +133,32 @@ TEST(KMoxFileAscii, ASemicolonRightAfterABlocksBraceIsNoComment)
     EXPECT_EQ(file.ReadIntField("After", 0), 2);
 }
 
+TEST(KMoxFileAscii, ACommentIsToldByItsLineEvenAcrossTheReadersChunks)
+{
+    // A level is scanned 64 KB at a time from its start. Each line below runs across such a
+    // boundary right before its semicolon: blanks before it on both sides make a comment,
+    // a value on the earlier side does not.
+    constexpr std::size_t kChunk = 65536;
+    std::string text = Body("");
+    const auto fillTo = [&](std::size_t end)
+    {
+        text += "Filler: \"";
+        text += std::string(end - text.size() - 2, 'f');
+        text += "\"\n";
+    };
+    fillTo(kChunk - 2);
+    text += "    ; a comment {\n";
+    fillTo(2 * kChunk - 8);
+    text += "Tail: 5 ; no comment {}\n";
+    text += "After: 7\n";
+    KMoxFile file;
+    ASSERT_TRUE(Open(file, text)) << file.LastErrorText();
+    EXPECT_EQ(file.ReadIntField("After", 0), 7);
+    ASSERT_TRUE(file.BeginField("Tail"));
+    EXPECT_EQ(file.NextInt(), 5);
+    EXPECT_TRUE(file.HasBlock());
+}
+
 TEST(KMoxFileAscii, NumbersConvertAsTheCConversionsDo)
 {
     const std::string text = Body("N: -1, 4294967295, 2.5, 1e-320, +7, junk, 12abc\n");
@@ -256,7 +282,8 @@ TEST(KMoxFileAscii, ABlockLeftOpenAtTheEndOfTheFileIsDamaged)
     {
         KMoxFile file;
         EXPECT_EQ(Open(file, Body(c.body)), c.readable) << c.body;
-        EXPECT_EQ(file.LastError(), c.readable ? KMoxFileError::None : KMoxFileError::Corrupted) << c.body;
+        EXPECT_EQ(file.LastError(), c.readable ? KMoxFileError::None : KMoxFileError::Corrupted)
+            << c.body;
     }
 }
 
