@@ -51,16 +51,6 @@ int KMoxLevel::AddInstance(std::string_view name)
     return i;
 }
 
-KMoxFieldInstance* KMoxLevel::CurrentInstance()
-{
-    if (currentField_ < 0 || currentInstance_ < 0)
-        return nullptr;
-    KMoxField& field = fields_[static_cast<std::size_t>(currentField_)];
-    if (static_cast<std::size_t>(currentInstance_) >= field.instances.size())
-        return nullptr;
-    return &field.instances[static_cast<std::size_t>(currentInstance_)];
-}
-
 void KMoxLevel::Clear()
 {
     fields_.clear();

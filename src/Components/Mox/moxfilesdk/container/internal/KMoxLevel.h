@@ -149,7 +149,15 @@ public:
     const std::vector<KMoxField>& Fields() const { return fields_; }
 
     // The instance BeginField made current, none after EndField.
-    KMoxFieldInstance* CurrentInstance();
+    KMoxFieldInstance* CurrentInstance()
+    {
+        if (currentField_ < 0 || currentInstance_ < 0)
+            return nullptr;
+        KMoxField& field = fields_[static_cast<std::size_t>(currentField_)];
+        if (static_cast<std::size_t>(currentInstance_) >= field.instances.size())
+            return nullptr;
+        return &field.instances[static_cast<std::size_t>(currentInstance_)];
+    }
     void SetCurrent(int field, int instance)
     {
         currentField_ = field;
