@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -210,6 +212,7 @@ public:
                 index->byName.insert(at, records_.back().get());
                 registered[i] = KMoxDataType(records_.back().get());
             }
+            index->Hash();
             indexes_.push_back(std::move(index));
         }
         catch (const std::bad_alloc&)
@@ -230,11 +233,7 @@ public:
     KMoxDataType Find(std::string_view name) const
     {
         const Index* index = current_.load(std::memory_order_acquire);
-        if (!index)
-            return KMoxDataType();
-        const auto at = LowerBound(index->byName, name);
-        return at != index->byName.end() && (*at)->name.View() == name ? KMoxDataType(*at)
-                                                                       : KMoxDataType();
+        return index ? KMoxDataType(index->Find(name)) : KMoxDataType();
     }
 
     void Clear()
@@ -260,10 +259,39 @@ public:
     }
 
 private:
-    // Sorted by name, byte for byte.
+    // Sorted by name, byte for byte, and hashed by name for lookups: an open-addressed table
+    // of at least twice as many slots as names.
     struct Index
     {
         std::vector<const KMoxDataType::Record*> byName;
+        std::vector<const KMoxDataType::Record*> slots;
+
+        static std::size_t HashOf(std::string_view name)
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+
+        void Hash()
+        {
+            slots.assign(std::bit_ceil(2 * byName.size() + 1), nullptr);
+            const std::size_t mask = slots.size() - 1;
+            for (const KMoxDataType::Record* record : byName)
+            {
+                std::size_t at = HashOf(record->name.View()) & mask;
+                while (slots[at])
+                    at = (at + 1) & mask;
+                slots[at] = record;
+            }
+        }
+
+        const KMoxDataType::Record* Find(std::string_view name) const
+        {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t at = HashOf(name) & mask; slots[at]; at = (at + 1) & mask)
+                if (slots[at]->name.View() == name)
+                    return slots[at];
+            return nullptr;
+        }
     };
 
     static std::vector<const KMoxDataType::Record*>::const_iterator

@@ -188,6 +188,11 @@ const KMoxPropertyRecord* KMoxObject::FindRecord(std::int32_t id) const noexcept
 
 KMoxPropertyRecord* KMoxObject::InsertOwnRecord(std::unique_ptr<KMoxPropertyRecord> record)
 {
+    // An object over defaults owns the records it changes, usually a few at once: room for
+    // them is set aside with the first rather than grown one at a time.
+    constexpr std::size_t kFirstRecords = 16;
+    if (records_.empty())
+        records_.reserve(kFirstRecords);
     const auto it = LowerBound(records_, record->id);
     return records_.insert(it, std::move(record))->get();
 }

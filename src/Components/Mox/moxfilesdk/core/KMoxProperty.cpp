@@ -135,25 +135,21 @@ std::uint16_t KMoxProperty::GetFlags() const noexcept
 
 bool KMoxProperty::SetFlag(std::uint16_t flag, bool on) const
 {
+    return SetFlags(flag, on ? flag : 0);
+}
+
+bool KMoxProperty::SetFlags(std::uint16_t mask, std::uint16_t values) const
+{
     KMoxPropertyRecord* r = OwnRecord();
     if (!r)
         return false;
     const KMoxObject* defaults = object_->GetDefaults();
     const KMoxPropertyRecord* inherited = defaults ? defaults->FindRecord(id_) : nullptr;
-    for (std::uint32_t bit = 1; bit <= 0x8000u; bit <<= 1)
-    {
-        if ((flag & bit) == 0)
-            continue;
-        if (on)
-            r->flags |= bit;
-        else
-            r->flags &= ~bit;
-        const bool asDefaults = inherited && ((inherited->flags & bit) != 0) == on;
-        if (asDefaults)
-            r->flags &= ~(bit << 16);
-        else
-            r->flags |= bit << 16;
-    }
+    const std::uint32_t wanted = values & mask;
+    r->flags = (r->flags & ~std::uint32_t{mask}) | wanted;
+    // A bit set as the defaults hold it is not marked as set here; every other one is.
+    const std::uint32_t asDefaults = inherited ? ~(inherited->flags ^ wanted) & mask & 0xFFFFu : 0;
+    r->flags = (r->flags & ~(asDefaults << 16)) | ((mask & ~asDefaults) << 16);
     return true;
 }
 

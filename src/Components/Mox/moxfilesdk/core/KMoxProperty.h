@@ -64,6 +64,8 @@ public:
     // Sets or clears the bits on this object. A bit that ends up as the object's defaults hold
     // it loses its "set here" mark; any other bit set this way is marked.
     bool SetFlag(std::uint16_t flag, bool on) const;
+    // SetFlag for several bits at once: each bit of mask is set as it is in values.
+    bool SetFlags(std::uint16_t mask, std::uint16_t values) const;
     bool IsFlagSetHere(std::uint16_t flag) const noexcept;
 
     // Compound structure.

@@ -90,16 +90,6 @@ KMoxDataType FromFileTable(const char* typeName)
     return FindDataType((*it)->dataTypeName);
 }
 
-bool IsOneOf(const KMoxDataType& type, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-    {
-        if (GetName(type) == name)
-            return true;
-    }
-    return false;
-}
-
 // Blob entries: a total size, then the bytes in the entry's "BinaryData" fields. The size
 // comes from the file, so the blob grows with the bytes actually present, never ahead.
 bool ReadBlobValue(KMoxFile& file, KMoxValue& value, KMoxProperty)
@@ -321,7 +311,8 @@ KMoxDataType ResolveEntryType(const KString& typeName, const KString& label)
 
 bool HasNoValue(const KMoxDataType& type)
 {
-    return IsOneOf(type, {"event", "Action", "Compound"});
+    const std::string_view name = type.GetName().View();
+    return name == "event" || name == "Action" || name == "Compound";
 }
 } // namespace
 
@@ -451,29 +442,25 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
             continue;
         }
 
-        // Each of the four flags is set or cleared (and so marked as the entry's); the ones
-        // set go in one call, the ones cleared in another.
+        // Each of the four flags is set or cleared, and so marked as the entry's.
         std::uint16_t set = 0;
         for (const auto& [letter, flag] : {std::pair{'A', KMoxPropertyFlags::Animatable},
-                                          {'U', KMoxPropertyFlags::UserDefined},
-                                          {'+', KMoxPropertyFlags::Animated},
-                                          {'H', KMoxPropertyFlags::Hidden}})
+                                           {'U', KMoxPropertyFlags::UserDefined},
+                                           {'+', KMoxPropertyFlags::Animated},
+                                           {'H', KMoxPropertyFlags::Hidden}})
             if (hasFlag(letter))
                 set = static_cast<std::uint16_t>(set | flag);
         constexpr std::uint16_t kEntryFlags =
             KMoxPropertyFlags::Animatable | KMoxPropertyFlags::UserDefined |
             KMoxPropertyFlags::Animated | KMoxPropertyFlags::Hidden;
-        if (set != 0)
-            property.SetFlag(set, true);
-        if (set != kEntryFlags)
-            property.SetFlag(static_cast<std::uint16_t>(kEntryFlags & ~set), false);
+        property.SetFlags(kEntryFlags, set);
 
         const KMoxBaseTypeId base = GetBaseTypeId(type);
         if (!HasNoValue(type))
         {
             KMoxValue value;
             if (ReadEntryValue(file, base, value, property))
-                property.SetValue(value);
+                property.SetValue(std::move(value));
             if (hasFlag('U'))
                 ReadUserLimits(file, base, dialect, property);
         }

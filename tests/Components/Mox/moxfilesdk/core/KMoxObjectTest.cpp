@@ -258,6 +258,17 @@ TEST_F(KMoxObjectTest, FlagsAreMarkedOnlyWhereTheyDifferFromTheDefaults)
     }
     EXPECT_TRUE(derived->HoldsPropertyRecord(dp.GetId()));
     EXPECT_EQ(p.GetFlags(), F::Animatable) << "the defaults keep their flags";
+
+    // Several bits in one call, some set and some cleared, each marked as SetFlag marks it.
+    EXPECT_TRUE(dp.SetFlags(F::Hidden | F::Animatable | F::UserDefined, F::Animatable));
+    EXPECT_FALSE(dp.GetFlag(F::Hidden));
+    EXPECT_TRUE(dp.GetFlag(F::Animatable));
+    EXPECT_FALSE(dp.GetFlag(F::UserDefined));
+    EXPECT_FALSE(dp.IsFlagSetHere(F::Hidden)) << "cleared, as the defaults have it";
+    EXPECT_FALSE(dp.IsFlagSetHere(F::Animatable)) << "set, as the defaults have it";
+    EXPECT_FALSE(dp.IsFlagSetHere(F::UserDefined));
+    EXPECT_TRUE(dp.GetFlag(F::Animated)) << "a bit outside the mask is left as it was";
+    EXPECT_TRUE(dp.IsFlagSetHere(F::Animated));
 }
 
 TEST_F(KMoxObjectTest, DestroyingTheDefaultsKeepsOrDestroysDependents)
