@@ -263,7 +263,8 @@ moxtools::WorkResult ReportFile(KMoxObjectManager& manager, const std::string& f
     switch (options.output)
     {
     case Output::Json:
-        result.out = InformationJsonLine(facts, file).Str() + "\n";
+        AppendInformationJsonLine(result.out, facts, file);
+        result.out.push_back('\n');
         break;
     case Output::Csv:
         result.out = InformationCsvRow(facts, file).Str();

@@ -15,11 +15,12 @@ namespace moxsdk_2012_0
 {
 namespace
 {
-// Appends JSON tokens to a line and puts the commas between members and elements.
+// Appends JSON tokens to a line and puts the commas between members and elements. Single
+// characters go in one at a time: a survey writes a line of a hundred tokens per file.
 class JsonLine
 {
 public:
-    JsonLine() { text_.reserve(1024); }
+    explicit JsonLine(std::string& text) : text_(text) { text_.reserve(text_.size() + 1024); }
 
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
@@ -30,9 +31,10 @@ public:
     JsonLine& Key(std::string_view key)
     {
         Separate();
-        text_ += '"';
-        text_ += key;
-        text_ += "\":";
+        text_.push_back('"');
+        text_.append(key);
+        text_.push_back('"');
+        text_.push_back(':');
         afterKey_ = true;
         return *this;
     }
@@ -55,7 +57,7 @@ public:
         Separate();
         if (!std::isfinite(value))
         {
-            text_ += "null";
+            text_.append("null", 4);
             return;
         }
         char digits[32];
@@ -65,26 +67,27 @@ public:
     void Boolean(bool value)
     {
         Separate();
-        text_ += value ? "true" : "false";
+        if (value)
+            text_.append("true", 4);
+        else
+            text_.append("false", 5);
     }
     void Null()
     {
         Separate();
-        text_ += "null";
+        text_.append("null", 4);
     }
-
-    KString Take() { return KString(text_); }
 
 private:
     void Open(char bracket)
     {
         Separate();
-        text_ += bracket;
+        text_.push_back(bracket);
         first_ = true;
     }
     void Close(char bracket)
     {
-        text_ += bracket;
+        text_.push_back(bracket);
         first_ = false;
     }
     void Separate()
@@ -92,14 +95,14 @@ private:
         if (afterKey_)
             afterKey_ = false;
         else if (!first_)
-            text_ += ",";
+            text_.push_back(',');
         first_ = false;
     }
     // value is UTF-8; only what JSON forbids is escaped. Runs that need no escape are
     // appended whole.
     void AppendString(std::string_view value)
     {
-        text_ += '"';
+        text_.push_back('"');
         std::size_t run = 0;
         for (std::size_t i = 0; i < value.size(); ++i)
         {
@@ -134,10 +137,10 @@ private:
             }
         }
         text_.append(value.substr(run));
-        text_ += '"';
+        text_.push_back('"');
     }
 
-    std::string text_;
+    std::string& text_;
     bool first_ = true;
     bool afterKey_ = false;
 };
@@ -329,7 +332,15 @@ void FailureMembers(JsonLine& json, const FileFacts& facts)
 
 KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
 {
-    JsonLine json;
+    std::string line;
+    AppendInformationJsonLine(line, facts, utf8Path);
+    return KString(std::move(line));
+}
+
+void AppendInformationJsonLine(std::string& line, const FileFacts& facts,
+                               std::string_view utf8Path)
+{
+    JsonLine json(line);
     json.BeginObject();
     PathMembers(json, utf8Path);
     if (!facts.opened)
@@ -346,7 +357,6 @@ KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
         ThumbnailMember(json, facts);
     }
     json.EndObject();
-    return json.Take();
 }
 
 InformationJson BuildInformationJson(KMoxObjectManager& manager, const std::string& utf8Path,

@@ -24,6 +24,9 @@ struct InformationJson
 // as U+FFFD; only then a member "pathBytes" gives the name's bytes in base64, so that a
 // script can still open the file. Take times are in ticks (46186158000 per second).
 KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path);
+// The same object appended to line, for a caller that gathers many.
+void AppendInformationJsonLine(std::string& line, const FileFacts& facts,
+                               std::string_view utf8Path);
 
 // Gathers the facts as BuildInformationReportText does and renders them.
 InformationJson BuildInformationJson(KMoxObjectManager& manager, const std::string& utf8Path,
