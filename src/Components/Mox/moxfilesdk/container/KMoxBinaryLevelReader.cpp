@@ -69,8 +69,7 @@ private:
     std::uint64_t viewStart_ = 0;
 };
 
-bool ReadRecordHeader(LevelBytes& bytes, bool bigEndian, std::uint64_t offset,
-                      RecordHeader& header)
+bool ReadRecordHeader(LevelBytes& bytes, bool bigEndian, std::uint64_t offset, RecordHeader& header)
 {
     std::array<std::uint8_t, bf::kRecordHeaderSize> raw{};
     if (!bytes.ReadAt(offset, raw))
@@ -167,8 +166,14 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     level.records.reserve(std::min(records, kReservedRecords));
     level.Fields().reserve(std::min(records, kReservedRecords));
 
+    // Where the stream holds the whole file in memory that stays, the value lists are taken
+    // where they lie; otherwise they are copied into the level's buffer.
+    const std::span<const std::uint8_t> held = source.stream.HeldWhole();
+    const bool lent = limit <= held.size();
     const std::uint64_t extent = last - start + 1;
-    if (extent <= parentTail.size())
+    if (lent)
+        level.buffer.Clear();
+    else if (extent <= parentTail.size())
         level.buffer.Borrow(parentTail);
     else if (extent < bf::kSharedBufferLimit && !level.buffer.Own(static_cast<std::size_t>(extent)))
         return false;
@@ -193,8 +198,12 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
             listEnd > header.endOffset)
             return false;
 
-        const std::span<std::uint8_t> name(nameBytes.data(), header.nameLength);
-        if (!bytes.ReadAt(nameAt, name))
+        std::span<const std::uint8_t> name;
+        if (lent)
+            name = held.subspan(static_cast<std::size_t>(nameAt), header.nameLength);
+        else if (bytes.ReadAt(nameAt, std::span(nameBytes.data(), header.nameLength)))
+            name = std::span(nameBytes.data(), header.nameLength);
+        else
             return false;
         const int field = level.AddInstance(
             std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
@@ -206,10 +215,17 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
 
         if (header.valueCount != 0)
         {
-            bool ok = false;
-            const std::span<std::uint8_t> list = level.buffer.Take(header.valueListLength, ok);
-            if (!ok || !bytes.ReadAt(listAt, list))
-                return false;
+            std::span<const std::uint8_t> list;
+            if (lent)
+                list = held.subspan(static_cast<std::size_t>(listAt), header.valueListLength);
+            else
+            {
+                bool ok = false;
+                const std::span<std::uint8_t> into = level.buffer.Take(header.valueListLength, ok);
+                if (!ok || !bytes.ReadAt(listAt, into))
+                    return false;
+                list = into;
+            }
             record.listData = list.data();
             record.listLength = header.valueListLength;
             instance.firstValue = static_cast<std::uint32_t>(level.valueOffsets.size());

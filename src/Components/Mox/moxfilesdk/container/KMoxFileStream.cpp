@@ -53,9 +53,37 @@ void KMoxFileStream::StartWindow()
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 }
 
+bool KMoxFileStream::HoldsWholeFile()
+{
+    const ReadWindow& w = *window_;
+    if (!w.bytes || w.start != 0 || w.failed)
+        return false;
+    const std::int64_t size = Size();
+    return size >= 0 && static_cast<std::uint64_t>(size) == w.length;
+}
+
+std::span<const std::uint8_t> KMoxFileStream::HeldWhole()
+{
+    if (!file_ || !window_)
+        return {};
+    if (!window_->bytes)
+    {
+        const std::int64_t size = Size();
+        if (size < 0 || size > static_cast<std::int64_t>(kWholeFileWindow))
+            return {};
+        Peek(0, 1);
+    }
+    if (!HoldsWholeFile())
+        return {};
+    return {window_->bytes.get(), window_->length};
+}
+
 bool KMoxFileStream::FillWindow()
 {
     ReadWindow& w = *window_;
+    // Nothing lies beyond a window that holds the whole file, and what it has lent stays.
+    if (HoldsWholeFile())
+        return true;
     const auto swapWithPrevious = [&w]
     {
         std::swap(w.bytes, w.previousBytes);

@@ -36,6 +36,8 @@ public:
     // What the read window holds from offset on (the window is moved there first when it
     // does not hold offset); empty for a file not read through a window.
     std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override;
+    // A file opened for reading only and small enough for one window, once that is read.
+    std::span<const std::uint8_t> HeldWhole() override;
 
 private:
     platform::FilePtr file_;
@@ -76,6 +78,8 @@ private:
     std::unique_ptr<ReadWindow> window_;
 
     void StartWindow();
+    // The window holds the whole file: it is never read over again, so what it lends stays.
+    bool HoldsWholeFile();
     std::size_t ReadThroughWindow(void* buffer, std::size_t size);
     bool FillWindow();
 };

@@ -22,6 +22,7 @@ public:
     bool HasError() const override { return error_; }
     bool AtEnd() const override { return atEnd_; }
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::span<const std::uint8_t> HeldWhole() override { return bytes_; }
     std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size) override
     {
         if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size())

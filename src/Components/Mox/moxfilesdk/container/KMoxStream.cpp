@@ -21,6 +21,11 @@ bool KMoxStream::Truncate(std::uint64_t)
     return false;
 }
 
+std::span<const std::uint8_t> KMoxStream::HeldWhole()
+{
+    return {};
+}
+
 std::span<const std::uint8_t> KMoxStream::Peek(std::int64_t, std::size_t)
 {
     return {};

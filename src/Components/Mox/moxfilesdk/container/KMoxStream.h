@@ -45,6 +45,10 @@ public:
     // already, for parsers that would otherwise read them a few at a time; valid until the
     // stream is next used. Empty when it does not hold them: the caller then reads.
     virtual std::span<const std::uint8_t> Peek(std::int64_t offset, std::size_t size);
+    // All of the stream's bytes when it holds them in memory that stays as it is for as long
+    // as the stream lives (a small file read whole, the caller's memory); parsers may then
+    // point into them rather than copy. Empty otherwise.
+    virtual std::span<const std::uint8_t> HeldWhole();
 
     [[nodiscard]] bool ReadExact(std::span<std::uint8_t> into);
     [[nodiscard]] bool ReadExactAt(std::int64_t offset, std::span<std::uint8_t> into);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ std::string WriteFile(const moxtest::ScratchDir& dir, const std::vector<std::uin
 }
 
 // Readers hop between a file's start, its records and its end; every hop reads what the file
-// holds there, whatever the read window held before, and nothing past the end.
+// holds there, whatever the read window held before, and nothing past the end. A file small
+// enough to be held whole is lent once and stays lent as it was, wherever the hops go.
 TEST(KMoxFileStream, HopsReadTheFileAsItIs)
 {
     struct Hop
@@ -40,7 +43,8 @@ TEST(KMoxFileStream, HopsReadTheFileAsItIs)
         std::int64_t at;
         std::size_t size;
     };
-    for (const std::size_t fileSize : {std::size_t{5828}, std::size_t{65536}, std::size_t{200003}})
+    for (const std::size_t fileSize :
+         {std::size_t{5828}, std::size_t{65536}, std::size_t{200003}, std::size_t{300007}})
     {
         SCOPED_TRACE(fileSize);
         moxtest::ScratchDir dir;
@@ -48,6 +52,8 @@ TEST(KMoxFileStream, HopsReadTheFileAsItIs)
         KMoxFileStream stream(WriteFile(dir, content), "rb");
         ASSERT_TRUE(stream.IsOpen());
         const auto size = static_cast<std::int64_t>(fileSize);
+        const std::span<const std::uint8_t> held = stream.HeldWhole();
+        EXPECT_EQ(held.size(), fileSize <= (std::size_t{256} << 10) ? fileSize : 0);
         const Hop hops[] = {
             {4096, 100},     {size - 10, 10}, {size, 16},
             {0, 30},         {size - 5, 64},  {4090, 20},
@@ -74,7 +80,18 @@ TEST(KMoxFileStream, HopsReadTheFileAsItIs)
         }
         EXPECT_FALSE(stream.HasError());
         EXPECT_EQ(stream.Size(), size);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), content.begin()));
+        EXPECT_EQ(stream.HeldWhole().data(), held.data());
     }
+}
+
+// A file open for update may change under what was lent: it lends nothing.
+TEST(KMoxFileStream, AFileOpenForUpdateLendsNothing)
+{
+    moxtest::ScratchDir dir;
+    KMoxFileStream stream(WriteFile(dir, Pattern(1000)), "r+b");
+    ASSERT_TRUE(stream.IsOpen());
+    EXPECT_TRUE(stream.HeldWhole().empty());
 }
 
 } // namespace
