@@ -48,16 +48,22 @@ void KMoxThumbnail::ConstructProperties(bool forceDefaults)
 
 bool KMoxThumbnail::SetSize(std::int32_t sizeCode)
 {
-    return Allocate(sizeCode, {});
+    return Allocate(sizeCode, {}, true);
 }
 
 bool KMoxThumbnail::SetSizeAndImage(std::int32_t sizeCode, std::span<const std::uint8_t> bytes)
 {
-    return Allocate(sizeCode, bytes);
+    return Allocate(sizeCode, bytes, true);
+}
+
+void KMoxThumbnail::SetSizeWithoutImage(std::int32_t sizeCode)
+{
+    static_cast<void>(Allocate(sizeCode, {}, false));
 }
 
 // One pass over the new buffer: the image's bytes, then zeros for what it lacks.
-bool KMoxThumbnail::Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image)
+bool KMoxThumbnail::Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image,
+                             bool withPixels)
 {
     buffer_.reset();
     bufferSize_ = 0;
@@ -84,6 +90,13 @@ bool KMoxThumbnail::Allocate(std::int32_t sizeCode, std::span<const std::uint8_t
     const std::uint64_t bytes = width * height * bytesPerPixel;
     if (bytes > MaxBufferSize)
         return true;
+    if (!withPixels)
+    {
+        bufferSize_ = static_cast<std::size_t>(bytes);
+        width_ = static_cast<int>(width);
+        height_ = static_cast<int>(height);
+        return true;
+    }
     auto* block = static_cast<std::uint8_t*>(MoxAlloc(static_cast<std::size_t>(bytes)));
     if (!block)
         return false;
@@ -122,7 +135,9 @@ bool KMoxThumbnail::Copy(const KMoxObject& source)
     bufferSize_ = 0;
     width_ = other->width_;
     height_ = other->height_;
-    if (other->bufferSize_ > 0)
+    if (!other->buffer_)
+        bufferSize_ = other->bufferSize_; // a size without its pixels
+    else if (other->bufferSize_ > 0)
     {
         auto* block = static_cast<std::uint8_t*>(MoxAlloc(other->bufferSize_));
         if (!block)

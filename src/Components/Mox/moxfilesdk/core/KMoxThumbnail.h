@@ -50,6 +50,10 @@ public:
     bool SetSize(std::int32_t sizeCode);
     // SetSize and then SetImage(bytes), writing the buffer once.
     bool SetSizeAndImage(std::int32_t sizeCode, std::span<const std::uint8_t> bytes);
+    // The size SetSize gives, without the pixels: the sides and GetSizeInBytes are told, the
+    // image is empty (for readers asked for the picture's size only).
+    void SetSizeWithoutImage(std::int32_t sizeCode);
+    bool HasImage() const noexcept { return buffer_ != nullptr; }
     // The picture's sides as the buffer was sized; 0 without a buffer. Rows run top to bottom,
     // each pixel R, G, B (and A).
     int GetWidth() const noexcept { return bufferSize_ ? width_ : 0; }
@@ -57,8 +61,14 @@ public:
     int GetBytesPerPixel() const noexcept { return dataFormat_ == RGB ? 3 : 4; }
 
     std::size_t GetSizeInBytes() const noexcept { return bufferSize_; }
-    std::span<std::uint8_t> GetImage() noexcept { return {buffer_.get(), bufferSize_}; }
-    std::span<const std::uint8_t> GetImage() const noexcept { return {buffer_.get(), bufferSize_}; }
+    std::span<std::uint8_t> GetImage() noexcept
+    {
+        return {buffer_.get(), buffer_ ? bufferSize_ : 0};
+    }
+    std::span<const std::uint8_t> GetImage() const noexcept
+    {
+        return {buffer_.get(), buffer_ ? bufferSize_ : 0};
+    }
     // Copies at most the buffer's size and zero-fills the rest; false without a buffer.
     bool SetImage(std::span<const std::uint8_t> bytes) noexcept;
 
@@ -68,7 +78,7 @@ protected:
     void ConstructProperties(bool forceDefaults) override;
 
 private:
-    bool Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image);
+    bool Allocate(std::int32_t sizeCode, std::span<const std::uint8_t> image, bool withPixels);
 
     struct Free
     {

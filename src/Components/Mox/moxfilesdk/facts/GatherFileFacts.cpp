@@ -105,17 +105,19 @@ std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail, bool wit
 {
     if (!thumbnail || thumbnail->GetSizeInBytes() == 0)
         return std::nullopt;
-    const std::span<const std::uint8_t> image = thumbnail->GetImage();
     SceneThumbnail picture;
     picture.width = thumbnail->GetWidth();
     picture.height = thumbnail->GetHeight();
     picture.channels = thumbnail->GetBytesPerPixel();
     if (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
             static_cast<std::size_t>(picture.channels) !=
-        image.size())
+        thumbnail->GetSizeInBytes())
         return std::nullopt;
     if (withPixels)
+    {
+        const std::span<const std::uint8_t> image = thumbnail->GetImage();
         picture.pixels.assign(image.begin(), image.end());
+    }
     return picture;
 }
 
@@ -182,6 +184,7 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
     }
     importer->SetReadContentCounts(true);
     importer->SetReadGlobalSettings(true);
+    importer->SetReadThumbnailPixels(source.picturePixels);
     importer->SetReadOnly(source.readOnly || source.stream);
     importer->SetPassword(source.password.c_str());
     const bool initialized = source.bytes || source.stream

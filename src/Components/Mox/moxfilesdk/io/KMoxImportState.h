@@ -28,6 +28,7 @@ struct KMoxImportState
     KMoxLengthUnit unit{1.0, 1.0};
     TimeMode timeMode = 0;
     bool readContentCounts = true;
+    bool readThumbnailPixels = true;
     KMoxContentCounts counts;
     std::unique_ptr<platform::Thread> importThread;
     KMoxDocument* importDocument = nullptr;

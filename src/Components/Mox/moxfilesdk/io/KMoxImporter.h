@@ -41,6 +41,9 @@ public:
 
     void SetReadGlobalSettings(bool read) { state_->readGlobalSettings = read; }
     void SetReadContentCounts(bool read) { state_->readContentCounts = read; }
+    // Whether the readers keep the pixels of the thumbnails they read, or only their size.
+    void SetReadThumbnailPixels(bool read) { state_->readThumbnailPixels = read; }
+    bool ReadsThumbnailPixels() const { return state_->readThumbnailPixels; }
     // The OpenForHeader flags the two settings above ask of a reader.
     int HeaderReadFlags() const;
     void SetPassword(const char* password) { state_->password = password ? password : ""; }

@@ -124,7 +124,9 @@ ThumbnailPtr ReadThumbnail(KMoxFile& file, const Context& context)
         {
             read = true;
             // The bytes stay the level's until the field ends.
-            if (file.BeginField("ImageData"))
+            if (!context.thumbnailPixels)
+                thumbnail->SetSizeWithoutImage(sizeCode);
+            else if (file.BeginField("ImageData"))
             {
                 thumbnail->SetSizeAndImage(sizeCode, file.NextRaw());
                 file.EndField();

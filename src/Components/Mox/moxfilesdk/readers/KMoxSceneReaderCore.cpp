@@ -98,8 +98,9 @@ KMoxSceneReaderCore::~KMoxSceneReaderCore()
 
 headersections::Context KMoxSceneReaderCore::MakeContext() const
 {
-    return headersections::Context{manager_, front_.GetIOSettings(), false, family_ < 7,
-                                   &thumbnails_};
+    return headersections::Context{manager_,     front_.GetIOSettings(),
+                                   false,        family_ < 7,
+                                   &thumbnails_, !importer_ || importer_->ReadsThumbnailPixels()};
 }
 
 void KMoxSceneReaderCore::QueryVersion(int& major, int& minor, int& revision) const

@@ -76,6 +76,14 @@ TEST_F(KMoxThumbnailTest, BufferSizeFollowsFormatAndSizeCode)
         EXPECT_EQ(thumbnail_->GetWidth(), c.bytes ? side : 0) << c.name;
         EXPECT_EQ(thumbnail_->GetHeight(), c.bytes ? (c.size == -1 ? c.height : c.size) : 0)
             << c.name;
+
+        // The same size without the pixels: told alike, with no image.
+        thumbnail_->SetSizeWithoutImage(c.size);
+        EXPECT_EQ(thumbnail_->GetSizeInBytes(), c.bytes) << c.name;
+        EXPECT_FALSE(thumbnail_->HasImage()) << c.name;
+        EXPECT_TRUE(thumbnail_->GetImage().empty()) << c.name;
+        EXPECT_FALSE(thumbnail_->SetImage(std::vector<std::uint8_t>{1})) << c.name;
+        EXPECT_EQ(thumbnail_->GetWidth(), c.bytes ? side : 0) << c.name;
     }
 }
 
@@ -100,6 +108,13 @@ TEST_F(KMoxThumbnailTest, ImageCopyIsCutAndZeroFilled)
     EXPECT_EQ(copy->GetSizeInBytes(), 4u);
     EXPECT_NE(copy->GetImage().data(), thumbnail_->GetImage().data());
     EXPECT_EQ(copy->GetImage()[0], 1);
+    EXPECT_EQ(copy->GetWidth(), 1);
+
+    // A size without its pixels is copied as such.
+    thumbnail_->SetSizeWithoutImage(KMoxThumbnail::CustomSize);
+    ASSERT_TRUE(copy->Copy(*thumbnail_));
+    EXPECT_EQ(copy->GetSizeInBytes(), 4u);
+    EXPECT_FALSE(copy->HasImage());
     EXPECT_EQ(copy->GetWidth(), 1);
 }
 

@@ -19,9 +19,11 @@ namespace
 class SceneThumbnailFacts : public ::testing::Test
 {
 protected:
-    FileFacts Gather(const std::string& path)
+    FileFacts Gather(const std::string& path, bool pixels = true)
     {
-        return GatherFileFacts(*manager, FileFactsSource{path, true, nullptr, true}, true);
+        FileFactsSource source{path, true, nullptr, true};
+        source.picturePixels = pixels;
+        return GatherFileFacts(*manager, source, true);
     }
 
     ScratchDir dir;
@@ -69,6 +71,15 @@ TEST_F(SceneThumbnailFacts, PictureOfTheSceneInformationComesWithTheHeader)
                         .ends_with(",\"thumbnail\":{\"width\":" + std::to_string(c.width) +
                                    ",\"height\":" + std::to_string(c.height) +
                                    ",\"channels\":" + std::to_string(c.channels) + "}}"));
+
+        // Asked for its size only, the picture is not read, yet told alike.
+        const FileFacts sized = Gather(path, false);
+        ASSERT_TRUE(sized.thumbnail);
+        EXPECT_EQ(sized.thumbnail->width, c.width);
+        EXPECT_EQ(sized.thumbnail->height, c.height);
+        EXPECT_EQ(sized.thumbnail->channels, c.channels);
+        EXPECT_TRUE(sized.thumbnail->pixels.empty());
+        EXPECT_EQ(InformationJsonLine(sized, path), InformationJsonLine(facts, path));
     }
 }
 
@@ -131,6 +142,7 @@ TEST_F(SceneThumbnailFacts, NoPictureGivesNoThumbnail)
         const FileFacts facts = Gather(path);
         ASSERT_TRUE(facts.opened) << facts.failureText;
         EXPECT_FALSE(facts.thumbnail);
+        EXPECT_FALSE(Gather(path, false).thumbnail) << "asked for its size only";
         EXPECT_TRUE(
             std::string(InformationJsonLine(facts, path).View()).ends_with(",\"thumbnail\":null}"));
     }

@@ -34,6 +34,8 @@ struct Context
     // Where the thumbnails read are kept: scene information and takes only refer to theirs,
     // so the reader that made them destroys them. Without it the manager keeps them.
     std::vector<ThumbnailPtr>* thumbnails = nullptr;
+    // Without pixels a thumbnail tells its size only, and its data is not even decoded.
+    bool thumbnailPixels = true;
 };
 
 // Hands a thumbnail read to the context's keeper; what a scene information or take refers to.
