@@ -164,6 +164,9 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     // that a damaged count of them claims no memory ahead of the fields really there.
     constexpr std::size_t kReservedRecords = 1024;
     level.records.reserve(std::min(records, kReservedRecords));
+    // A record holds a value or two, a property entry five.
+    constexpr std::size_t kReservedValuesPerRecord = 5;
+    level.valueOffsets.reserve(std::min(records, kReservedRecords) * kReservedValuesPerRecord);
     level.Fields().reserve(std::min(records, kReservedRecords));
 
     // Where the stream holds the whole file in memory that stays, the value lists are taken

@@ -59,6 +59,10 @@ public:
     {
         if (size_++ == 0)
             return first_ = KMoxFieldInstance{};
+        // A field with a second instance usually has several (property entries, takes).
+        constexpr std::size_t kFirstMore = 7;
+        if (more_.empty())
+            more_.reserve(kFirstMore);
         return more_.emplace_back();
     }
 
