@@ -21,12 +21,12 @@ constexpr std::array<bool, 256> MakeTable(std::string_view chars)
     return table;
 }
 
+// A name's colon must come before any of these.
+constexpr std::array<bool, 256> kNameStop = MakeTable(":\",@\n\r");
 // Outside quotes a token ends at any of these; runs of them separate tokens.
 constexpr std::array<bool, 256> kSeparator = MakeTable({",:@\n\r \t\0", 9});
 // A double quote also ends an unquoted token, since it opens a quoted one.
 constexpr std::array<bool, 256> kValueEnd = MakeTable({",:@\n\r \t\0\"", 10});
-// A name's colon must come before any of these.
-constexpr std::array<bool, 256> kNameStop = MakeTable(":\",@\n\r");
 
 bool IsSeparator(char c)
 {
@@ -48,7 +48,10 @@ public:
         {
             if (IsSeparator(s_[pos]))
             {
-                ++pos;
+                // Runs of them (a line's indentation) are stepped over here at once.
+                do
+                    ++pos;
+                while (pos < n_ && IsSeparator(s_[pos]));
                 continue;
             }
             if (s_[pos] == '"')
