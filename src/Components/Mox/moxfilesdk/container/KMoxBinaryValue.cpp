@@ -89,11 +89,20 @@ std::span<const std::uint8_t> BinaryBytes(const KMoxBinaryValue& value)
 
 KString BinaryString(const KMoxBinaryValue& value)
 {
+    std::string scratch;
+    return KString(BinaryStringView(value, scratch));
+}
+
+std::string_view BinaryStringView(const KMoxBinaryValue& value, std::string& scratch)
+{
     if (value.code == 'C' || value.code == 'Z')
     {
         KMoxByteCursor p = value.payload;
         std::uint8_t c = 0;
-        return p.ReadU8(c) ? KString(static_cast<char>(c), 1) : KString();
+        if (!p.ReadU8(c))
+            return {};
+        scratch.assign(1, static_cast<char>(c));
+        return scratch;
     }
     const std::span<const std::uint8_t> bytes = BinaryBytes(value);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -102,13 +111,13 @@ KString BinaryString(const KMoxBinaryValue& value)
         const std::size_t zero = text.find('\0');
         if (zero != std::string_view::npos && zero + 1 < text.size() && text[zero + 1] == '\x01')
         {
-            KString rebuilt(text.substr(zero + 2));
-            rebuilt += "::";
-            rebuilt += text.substr(0, zero);
-            return rebuilt;
+            scratch.assign(text.substr(zero + 2));
+            scratch += "::";
+            scratch += text.substr(0, zero);
+            return scratch;
         }
     }
-    return KString(text);
+    return text;
 }
 
 std::string StoredStringForm(std::string_view text)

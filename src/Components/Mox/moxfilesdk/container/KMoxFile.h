@@ -135,6 +135,9 @@ public:
 
     char NextChar();
     KString NextString();
+    // NextString as a view, for reading without a copy: of the file's bytes (valid until the
+    // level is left) or, where the text must be rebuilt, of scratch.
+    std::string_view NextStringView(std::string& scratch);
     bool NextBool();
     std::int16_t NextShort();
     std::int32_t NextInt();

@@ -1,10 +1,10 @@
+#include "container/KMoxBase64.h"
+#include "container/KMoxFile.h"
 #include "container/internal/KMoxArrayDecoder.h"
 #include "container/internal/KMoxAsciiLevelCollector.h"
 #include "container/internal/KMoxAsciiTokenizer.h"
-#include "container/KMoxBase64.h"
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxBinaryValue.h"
-#include "container/KMoxFile.h"
 #include "container/internal/KMoxFileImpl.h"
 #include "container/internal/KMoxTextNumber.h"
 
@@ -304,6 +304,16 @@ char KMoxFile::NextChar()
     return text.empty() ? 0 : text.front();
 }
 
+std::string_view KMoxFile::NextStringView(std::string& scratch)
+{
+    const auto v = TakeValue(*impl_);
+    if (!v)
+        return {};
+    if (impl_->binary)
+        return BinaryStringView(BinaryOf(*impl_, *v), scratch);
+    return TextOf(*v);
+}
+
 KString KMoxFile::NextString()
 {
     const auto v = TakeValue(*impl_);
@@ -574,8 +584,8 @@ bool KMoxFile::EnterBlock()
     }
     std::unique_ptr<KMoxLevel> child = d.NewLevel();
     std::uint64_t after = 0;
-    if (!d.ReadLevel(instance->blockOffset, parent->BlockEndOf(*instance), parent->buffer.Tail(), *child,
-                     after))
+    if (!d.ReadLevel(instance->blockOffset, parent->BlockEndOf(*instance), parent->buffer.Tail(),
+                     *child, after))
     {
         d.SpareLevel(std::move(child));
         return false;

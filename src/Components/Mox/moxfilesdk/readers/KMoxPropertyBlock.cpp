@@ -79,13 +79,13 @@ const std::vector<const FileTypeName*>& SortedFileTypeNames()
     return sorted;
 }
 
-KMoxDataType FromFileTable(const char* typeName)
+KMoxDataType FromFileTable(std::string_view typeName)
 {
     const auto& rows = SortedFileTypeNames();
     const auto it = std::lower_bound(rows.begin(), rows.end(), typeName,
-                                     [](const FileTypeName* row, const char* name)
-                                     { return std::strcmp(row->fileName, name) < 0; });
-    if (it == rows.end() || std::strcmp((*it)->fileName, typeName) != 0)
+                                     [](const FileTypeName* row, std::string_view name)
+                                     { return std::string_view(row->fileName) < name; });
+    if (it == rows.end() || std::string_view((*it)->fileName) != typeName)
         return KMoxDataType();
     return FindDataType((*it)->dataTypeName);
 }
@@ -289,24 +289,39 @@ bool ReadEntryValue(KMoxFile& file, KMoxBaseTypeId base, KMoxValue& value, KMoxP
 }
 } // namespace
 
-KMoxDataType FindPropertyTypeByFileName(const char* typeName)
+namespace
+{
+// Type names are looked up as C strings: up to a zero byte that a damaged file may hold.
+std::string_view UpToZero(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+KMoxDataType TypeByFileName(std::string_view typeName)
 {
     const KMoxDataType registered = FindDataType(typeName);
     return registered.IsValid() ? registered : FromFileTable(typeName);
+}
+} // namespace
+
+KMoxDataType FindPropertyTypeByFileName(const char* typeName)
+{
+    return TypeByFileName(typeName ? typeName : "");
 }
 
 namespace
 {
 // An entry's data type: the label's registered type when it names one, else the type name's.
-KMoxDataType ResolveEntryType(const KString& typeName, const KString& label)
+KMoxDataType ResolveEntryType(std::string_view typeName, std::string_view label)
 {
-    if (!label.IsEmpty())
+    label = UpToZero(label);
+    if (!label.empty())
     {
-        const KMoxDataType type = FindDataType(label.Data());
+        const KMoxDataType type = FindDataType(label);
         if (type.IsValid())
             return type;
     }
-    return FindPropertyTypeByFileName(typeName.Data());
+    return TypeByFileName(UpToZero(typeName));
 }
 
 bool HasNoValue(const KMoxDataType& type)
@@ -320,7 +335,7 @@ std::string PropertyEntryValueKinds(std::string_view typeName, std::string_view 
                                     std::string_view flags, PropertyBlockDialect dialect)
 {
     using B = KMoxBaseTypeId;
-    const KMoxDataType type = ResolveEntryType(KString(typeName), KString(label));
+    const KMoxDataType type = ResolveEntryType(typeName, label);
     if (!type.IsValid() || HasNoValue(type))
         return {};
     const B base = GetBaseTypeId(type);
@@ -406,13 +421,17 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
     }
     const char* entryName = version6 ? "Property" : "P";
     const int entries = file.FieldInstanceCount(entryName);
+    // The entry's texts are read in place; these hold the rare ones that must be rebuilt.
+    std::string nameText, typeText, labelText, flagsText;
     for (int i = 0; i < entries && file.BeginField(entryName); ++i)
     {
-        const KString name = file.NextString();
-        const KString typeName = file.NextString();
-        const KString label = hasLabels ? file.NextString() : KString();
-        const KString flags = file.NextString();
-        const auto hasFlag = [&](char letter) { return flags.FindChar(letter) != KString::npos; };
+        const std::string_view name = file.NextStringView(nameText);
+        const std::string_view typeName = file.NextStringView(typeText);
+        const std::string_view label =
+            hasLabels ? file.NextStringView(labelText) : std::string_view();
+        const std::string_view flags = file.NextStringView(flagsText);
+        const auto hasFlag = [&](char letter)
+        { return flags.find(letter) != std::string_view::npos; };
 
         if (version6 && hasFlag('N') && !keepSkippable)
         {
@@ -427,14 +446,14 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
             continue;
         }
 
-        KMoxProperty property = object.FindProperty(name.View());
+        KMoxProperty property = object.FindProperty(name);
         if (!property)
         {
-            const std::uint64_t bar = name.FindLastChar('|');
-            if (bar == KString::npos)
-                property = object.CreateProperty(name.View(), type);
-            else if (const KMoxProperty parent = object.FindProperty(name.Left(bar).View()))
-                property = KMoxProperty::Create(parent, name.Mid(bar + 1).View(), type);
+            const std::size_t bar = name.rfind('|');
+            if (bar == std::string_view::npos)
+                property = object.CreateProperty(name, type);
+            else if (const KMoxProperty parent = object.FindProperty(name.substr(0, bar)))
+                property = KMoxProperty::Create(parent, name.substr(bar + 1), type);
         }
         if (!property)
         {

@@ -32,6 +32,8 @@ std::span<const std::uint8_t> BinaryBytes(const KMoxBinaryValue& value);
 // A string value, with "Name\0\1Class" stored object names given back as "Class::Name"; raw
 // data as its bytes and a character as itself; other codes give "".
 KString BinaryString(const KMoxBinaryValue& value);
+// BinaryString as a view: of the value's bytes, or of scratch where the text is rebuilt.
+std::string_view BinaryStringView(const KMoxBinaryValue& value, std::string& scratch);
 // The stored form of a string: "Class::Name" becomes "Name\0\1Class"; other strings stay.
 std::string StoredStringForm(std::string_view text);
 
