@@ -110,6 +110,18 @@ TEST(KMoxFileBinary, ValuesConvertAsTheReaderAsks)
     EXPECT_EQ(file.NextString(), "Model::Cube");
     const KString asStored = file.NextString();
     EXPECT_EQ(asStored.View(), std::string_view("a\0b", 3));
+    file.EndField();
+
+    // The same texts as views: a rebuilt one lies in the scratch given, a stored one in place.
+    ASSERT_TRUE(file.BeginField("S"));
+    std::string first, second;
+    const std::string_view rebuilt = file.NextStringView(first);
+    const std::string_view inPlace = file.NextStringView(second);
+    EXPECT_EQ(rebuilt, "Model::Cube");
+    EXPECT_EQ(rebuilt.data(), first.data());
+    EXPECT_EQ(inPlace, std::string_view("a\0b", 3));
+    EXPECT_TRUE(second.empty());
+    EXPECT_TRUE(file.NextStringView(first).empty()) << "past the last value";
 }
 
 TEST(KMoxFileBinary, TimeValuesOfType64BitAreTicks)
