@@ -113,6 +113,7 @@ TEST(KMoxFileBinary, ValuesConvertAsTheReaderAsks)
     file.EndField();
 
     // The same texts as views: a rebuilt one lies in the scratch given, a stored one in place.
+    file.RewindLevel();
     ASSERT_TRUE(file.BeginField("S"));
     std::string first, second;
     const std::string_view rebuilt = file.NextStringView(first);
