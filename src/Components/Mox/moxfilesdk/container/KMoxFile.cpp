@@ -388,7 +388,8 @@ bool KMoxFile::OpenSection(int index)
     const KMoxSection& section = d.sections[static_cast<std::size_t>(index)];
 
     KMoxLevel* top = nullptr;
-    if (index == 0 && d.cachedTop)
+    const bool reopened = index == 0 && d.cachedTop;
+    if (reopened)
     {
         top = d.cachedTop.get();
         top->Rewind();
@@ -412,11 +413,20 @@ bool KMoxFile::OpenSection(int index)
     }
     d.top = top;
     d.openSection = index;
+    if (reopened)
+    {
+        d.creationTime = d.cachedTopIdentity.creationTime;
+        d.nodeId = d.cachedTopIdentity.nodeId;
+        d.nodeIdFound = d.cachedTopIdentity.nodeIdFound;
+        return true;
+    }
     d.creationTime.Reset();
     d.nodeId.Clear();
     d.nodeIdFound = false;
     if (d.binary)
         ReadSectionIdentification(d, *top);
+    if (index == 0)
+        d.cachedTopIdentity = {d.creationTime, d.nodeId, d.nodeIdFound};
     return true;
 }
 

@@ -97,6 +97,14 @@ public:
     // they are open; top points at the one in use (or at the header extension's block while
     // it is read).
     std::unique_ptr<KMoxLevel> cachedTop;
+    // What the identification of section 0 found, kept with its top level: it is opened
+    // again and again while a file's header is read.
+    struct
+    {
+        KMoxTimeStamp creationTime;
+        KString nodeId;
+        bool nodeIdFound = false;
+    } cachedTopIdentity;
     std::unique_ptr<KMoxLevel> sectionTop;
     KMoxLevel* top = nullptr;
     std::vector<std::unique_ptr<KMoxLevel>> nested;
