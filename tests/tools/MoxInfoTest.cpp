@@ -304,16 +304,20 @@ TEST_F(MoxInfo, JsonEscapesWhatJsonForbidsInStrings)
     using namespace moxtest;
     const std::string path = (dir_ / "quotes.mox").string();
     const std::string name = "say \"cut\"\\ back\tslash\x01";
-    WriteScene(path, SceneOptions(),
-               [&](KMoxFile& f) {
-                   WriteTakes(f, name, {TakeData{name, "line\nbreak", {}}});
-               });
+    // Escapes that make the line several times as long as the text it escapes.
+    const std::string escapes = std::string(1500, '"') + std::string(700, '\x02') + "end";
+    WriteScene(
+        path, SceneOptions(),
+        [&](KMoxFile& f) {
+            WriteTakes(f, name, {TakeData{name, "line\nbreak", {}}, TakeData{"long", escapes, {}}});
+        });
     const ToolResult run = MoxInfoWith({"--json", path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<nlohmann::json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["takes"][0]["name"], name);
     EXPECT_EQ(lines[0]["takes"][0]["description"], "line\nbreak");
+    EXPECT_EQ(lines[0]["takes"][1]["description"], escapes);
     EXPECT_EQ(lines[0]["currentTake"], name);
 }
 

@@ -5,22 +5,28 @@
 #include "facts/GatherFileFacts.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace moxsdk_2012_0
 {
 namespace
 {
-// Appends JSON tokens to a line and puts the commas between members and elements. Single
-// characters go in one at a time: a survey writes a line of a hundred tokens per file.
+// Appends JSON tokens to a line and puts the commas between members and elements. It writes
+// straight into the line's buffer, grown ahead of each token: a survey writes a line of a
+// hundred tokens per file, and appending them one call at a time cost more than the reading.
 class JsonLine
 {
 public:
-    explicit JsonLine(std::string& text) : text_(text) { text_.reserve(text_.size() + 1024); }
+    explicit JsonLine(std::string& text) : text_(text), used_(text.size()) { Room(1024); }
+    ~JsonLine() { text_.resize(used_); }
+    JsonLine(const JsonLine&) = delete;
+    JsonLine& operator=(const JsonLine&) = delete;
 
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
@@ -28,13 +34,18 @@ public:
     void EndArray() { Close(']'); }
 
     // Keys are this file's own names, which need no escapes.
+    template <std::size_t N> JsonLine& Key(const char (&key)[N])
+    {
+        return Key(std::string_view(key, N - 1));
+    }
     JsonLine& Key(std::string_view key)
     {
         Separate();
-        text_.push_back('"');
-        text_.append(key);
-        text_.push_back('"');
-        text_.push_back(':');
+        Room(key.size() + 3);
+        Put('"');
+        Put(key);
+        Put('"');
+        Put(':');
         afterKey_ = true;
         return *this;
     }
@@ -47,9 +58,10 @@ public:
     void Integer(std::int64_t value)
     {
         Separate();
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        text_.append(digits, end);
+        constexpr std::size_t kDigits = 24;
+        Room(kDigits);
+        char* at = text_.data() + used_;
+        used_ = static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - text_.data());
     }
     // Shortest text that reads back as the same double, independent of the C locale.
     void Number(double value)
@@ -57,37 +69,56 @@ public:
         Separate();
         if (!std::isfinite(value))
         {
-            text_.append("null", 4);
+            Literal("null");
             return;
         }
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        text_.append(digits, end);
+        constexpr std::size_t kDigits = 32;
+        Room(kDigits);
+        char* at = text_.data() + used_;
+        used_ = static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - text_.data());
     }
     void Boolean(bool value)
     {
         Separate();
-        if (value)
-            text_.append("true", 4);
-        else
-            text_.append("false", 5);
+        Literal(value ? std::string_view("true") : std::string_view("false"));
     }
     void Null()
     {
         Separate();
-        text_.append("null", 4);
+        Literal("null");
     }
 
 private:
+    // Room for n more bytes after what is written; Put may then write them.
+    void Room(std::size_t n)
+    {
+        if (text_.size() - used_ < n)
+            text_.resize(std::max(2 * text_.size(), used_ + n));
+    }
+    void Put(char c) { text_[used_++] = c; }
+    void Put(std::string_view part)
+    {
+        if (part.empty())
+            return;
+        std::memcpy(text_.data() + used_, part.data(), part.size());
+        used_ += part.size();
+    }
+    void Literal(std::string_view word)
+    {
+        Room(word.size());
+        Put(word);
+    }
     void Open(char bracket)
     {
         Separate();
-        text_.push_back(bracket);
+        Room(1);
+        Put(bracket);
         first_ = true;
     }
     void Close(char bracket)
     {
-        text_.push_back(bracket);
+        Room(1);
+        Put(bracket);
         first_ = false;
     }
     void Separate()
@@ -95,52 +126,61 @@ private:
         if (afterKey_)
             afterKey_ = false;
         else if (!first_)
-            text_.push_back(',');
+        {
+            Room(1);
+            Put(',');
+        }
         first_ = false;
     }
     // value is UTF-8; only what JSON forbids is escaped. Runs that need no escape are
-    // appended whole.
+    // copied whole.
     void AppendString(std::string_view value)
     {
-        text_.push_back('"');
+        // An escape is at most six bytes for one.
+        constexpr std::size_t kLongestEscape = 6;
+        Room(value.size() + 2);
+        Put('"');
         std::size_t run = 0;
         for (std::size_t i = 0; i < value.size(); ++i)
         {
             const char c = value[i];
             if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
                 continue;
-            text_.append(value.substr(run, i - run));
+            Room(i - run + kLongestEscape + (value.size() - i) + 1);
+            Put(value.substr(run, i - run));
             run = i + 1;
             switch (c)
             {
             case '"':
-                text_ += "\\\"";
+                Put("\\\"");
                 break;
             case '\\':
-                text_ += "\\\\";
+                Put("\\\\");
                 break;
             case '\n':
-                text_ += "\\n";
+                Put("\\n");
                 break;
             case '\r':
-                text_ += "\\r";
+                Put("\\r");
                 break;
             case '\t':
-                text_ += "\\t";
+                Put("\\t");
                 break;
             default:
             {
                 char escaped[8];
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                text_ += escaped;
+                Put(escaped);
             }
             }
         }
-        text_.append(value.substr(run));
-        text_.push_back('"');
+        Room(value.size() - run + 1);
+        Put(value.substr(run));
+        Put('"');
     }
 
     std::string& text_;
+    std::size_t used_;
     bool first_ = true;
     bool afterKey_ = false;
 };
@@ -337,8 +377,7 @@ KString InformationJsonLine(const FileFacts& facts, std::string_view utf8Path)
     return KString(std::move(line));
 }
 
-void AppendInformationJsonLine(std::string& line, const FileFacts& facts,
-                               std::string_view utf8Path)
+void AppendInformationJsonLine(std::string& line, const FileFacts& facts, std::string_view utf8Path)
 {
     JsonLine json(line);
     json.BeginObject();
