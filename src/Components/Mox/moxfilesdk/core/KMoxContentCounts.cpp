@@ -37,6 +37,16 @@ bool KMoxContentCounts::ItemAt(std::int32_t index, KString& name, std::int32_t& 
     return true;
 }
 
+bool KMoxContentCounts::ItemAt(std::int32_t index, std::string_view& name,
+                               std::int32_t& count) const
+{
+    if (index < 0 || index >= ItemCount())
+        return false;
+    name = names_[index]->View();
+    count = counts_[index];
+    return true;
+}
+
 std::int32_t KMoxContentCounts::AppendItem(std::string_view name, std::int32_t count)
 {
     return InsertItem(ItemCount(), name, count);

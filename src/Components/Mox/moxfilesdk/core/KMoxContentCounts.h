@@ -24,6 +24,8 @@ public:
     // For 0 <= index < ItemCount: the item's name and count, true; otherwise false with both
     // outputs untouched.
     bool ItemAt(std::int32_t index, KString& name, std::int32_t& count) const;
+    // The same with the name as a view, valid while the item is.
+    bool ItemAt(std::int32_t index, std::string_view& name, std::int32_t& count) const;
     // Appends a copy of the name and the count. Returns the item's index, or -1 (and the list
     // unchanged) when the list cannot grow.
     std::int32_t AppendItem(std::string_view name, std::int32_t count);

@@ -85,17 +85,15 @@ void GatherScene(FileFacts& facts, KMoxImporter& importer)
     TimeMode mode = 0;
     if (importer.QueryTimeMode(&mode))
         facts.timeMode = mode;
-    KMoxContentCounts counts;
-    if (importer.QueryContentCounts(&counts))
+    const KMoxContentCounts& counts = importer.GetContentCounts();
+    facts.content.emplace();
+    facts.content->reserve(static_cast<std::size_t>(counts.ItemCount()));
+    std::string_view name;
+    for (int i = 0; i < counts.ItemCount(); ++i)
     {
-        facts.content.emplace();
-        KString name;
-        for (int i = 0; i < counts.ItemCount(); ++i)
-        {
-            int count = 0;
-            if (counts.ItemAt(i, name, count))
-                facts.content->push_back({FileTextAsUtf8(name), count});
-        }
+        int count = 0;
+        if (counts.ItemAt(i, name, count))
+            facts.content->push_back({FileTextAsUtf8(name), count});
     }
 }
 
@@ -217,6 +215,13 @@ KString FileTextAsUtf8(const KString& fileText)
     if (platform::IsValidUtf8(fileText.View()))
         return fileText;
     return KString(platform::Utf16ToUtf8(platform::AnsiToUtf16(fileText.View())));
+}
+
+KString FileTextAsUtf8(std::string_view fileText)
+{
+    if (platform::IsValidUtf8(fileText))
+        return KString(fileText);
+    return KString(platform::Utf16ToUtf8(platform::AnsiToUtf16(fileText)));
 }
 
 } // namespace moxsdk_2012_0

@@ -16,5 +16,6 @@ FileFacts GatherFileFacts(KMoxObjectManager& manager, const FileFactsSource& sou
 // Files store names as UTF-8 mostly, but older writers used the ANSI code page; showing
 // those bytes as UTF-8 would garble them.
 KString FileTextAsUtf8(const KString& fileText);
+KString FileTextAsUtf8(std::string_view fileText);
 
 } // namespace moxsdk_2012_0

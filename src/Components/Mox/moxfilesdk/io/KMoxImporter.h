@@ -63,6 +63,8 @@ public:
     bool QueryAxisAndUnit(KMoxAxisConvention* axis, KMoxLengthUnit* unit) const;
     bool QueryTimeMode(TimeMode* mode) const;
     bool QueryContentCounts(KMoxContentCounts* counts) const;
+    // What QueryContentCounts copies, to be read in place.
+    const KMoxContentCounts& GetContentCounts() const { return state_->counts; }
 
     int GetTakeCount();
     KMoxTakeSummary* GetTakeSummary(int index);
