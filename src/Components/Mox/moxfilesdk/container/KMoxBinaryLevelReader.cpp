@@ -2,6 +2,7 @@
 
 #include "container/internal/KMoxBinaryFormat.h"
 #include "container/internal/KMoxByteCursor.h"
+#include "container/internal/KMoxByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -109,6 +110,56 @@ bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std:
     }
 }
 
+// The level's records where the whole file lies in memory: the same walk and checks as
+// through LevelBytes, reading the bytes in place.
+class HeldRecords
+{
+public:
+    HeldRecords(std::span<const std::uint8_t> held, bool bigEndian)
+        : held_(held), bigEndian_(bigEndian)
+    {
+    }
+
+    // FindLastRecord over the held bytes; limit is at most their size.
+    bool FindLast(std::uint64_t start, std::uint64_t limit, std::uint64_t& last,
+                  std::size_t& count) const
+    {
+        count = 0;
+        for (std::uint64_t position = start;;)
+        {
+            if (position + bf::kNullRecordSize > limit)
+                return false;
+            const std::uint32_t next = U32(position);
+            if (next == 0)
+            {
+                last = position;
+                return true;
+            }
+            if (next < position + bf::kRecordHeaderSize || next > limit)
+                return false;
+            position = next;
+            ++count;
+        }
+    }
+
+    // The header of the record at offset, which FindLast has seen whole.
+    RecordHeader Header(std::uint64_t offset) const
+    {
+        return RecordHeader{U32(offset), U32(offset + 4), U32(offset + 8),
+                            held_[static_cast<std::size_t>(offset + 12)]};
+    }
+
+private:
+    std::uint32_t U32(std::uint64_t offset) const
+    {
+        return LoadNumber<std::uint32_t>(held_.subspan(static_cast<std::size_t>(offset)).first<4>(),
+                                         bigEndian_);
+    }
+
+    std::span<const std::uint8_t> held_;
+    bool bigEndian_;
+};
+
 } // namespace
 
 bool IndexValueList(std::span<const std::uint8_t> valueList, bool bigEndian, std::uint32_t count,
@@ -156,9 +207,16 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     std::uint64_t last = 0;
     if (start >= limit)
         return false;
+    // Where the stream holds the whole file in memory that stays, the records are read and the
+    // value lists taken where they lie; otherwise they are read and copied into the level's
+    // buffer.
+    const std::span<const std::uint8_t> held = source.stream.HeldWhole();
+    const bool lent = limit <= held.size();
+    const HeldRecords inPlace(held, source.bigEndian);
     LevelBytes bytes(source.stream, limit);
     std::size_t records = 0;
-    if (!FindLastRecord(bytes, source.bigEndian, start, limit, last, records))
+    if (lent ? !inPlace.FindLast(start, limit, last, records)
+             : !FindLastRecord(bytes, source.bigEndian, start, limit, last, records))
         return false;
     // Room for the usual level at once; a level of very many records grows as it is read, so
     // that a damaged count of them claims no memory ahead of the fields really there.
@@ -169,10 +227,6 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     level.valueOffsets.reserve(std::min(records, kReservedRecords) * kReservedValuesPerRecord);
     level.Fields().reserve(std::min(records, kReservedRecords));
 
-    // Where the stream holds the whole file in memory that stays, the value lists are taken
-    // where they lie; otherwise they are copied into the level's buffer.
-    const std::span<const std::uint8_t> held = source.stream.HeldWhole();
-    const bool lent = limit <= held.size();
     const std::uint64_t extent = last - start + 1;
     if (lent)
         level.buffer.Clear();
@@ -183,11 +237,13 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
 
     std::uint64_t position = start;
     std::uint64_t previousEnd = start;
-    std::array<std::uint8_t, 255> nameBytes{};
+    std::array<std::uint8_t, 255> nameBytes;
     for (;;)
     {
         RecordHeader header;
-        if (!ReadRecordHeader(bytes, source.bigEndian, position, header))
+        if (lent)
+            header = inPlace.Header(position);
+        else if (!ReadRecordHeader(bytes, source.bigEndian, position, header))
             return false;
         if (header.endOffset == 0)
         {

@@ -32,11 +32,13 @@ KMoxField* KMoxLevel::Find(std::string_view name)
 
 int KMoxLevel::AddInstance(std::string_view name)
 {
-    int i = IndexOf(name);
+    // Instances of one field mostly follow each other (property entries, takes).
+    int i = !fields_.empty() && fields_.back().name == name ? static_cast<int>(fields_.size()) - 1
+                                                            : IndexOf(name);
     if (i < 0)
     {
         i = static_cast<int>(fields_.size());
-        fields_.push_back(KMoxField{std::string(name), {}, 0});
+        fields_.emplace_back().name.assign(name);
         if (fields_.size() == kIndexThreshold + 1)
         {
             for (std::size_t f = 0; f < fields_.size(); ++f)
