@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,17 @@ namespace moxsdk_2012_0
 {
 namespace
 {
+// The characters a JSON string must escape: the quote, the backslash and the controls.
+constexpr std::array<bool, 256> MakeEscaped()
+{
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c)
+        escaped[static_cast<std::size_t>(c)] = true;
+    escaped['"'] = escaped['\\'] = true;
+    return escaped;
+}
+constexpr std::array<bool, 256> kEscaped = MakeEscaped();
+
 // Appends JSON tokens to a line and puts the commas between members and elements. It writes
 // straight into the line's buffer, grown ahead of each token: a survey writes a line of a
 // hundred tokens per file, and appending them one call at a time cost more than the reading.
@@ -144,7 +156,7 @@ private:
         for (std::size_t i = 0; i < value.size(); ++i)
         {
             const char c = value[i];
-            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
+            if (!kEscaped[static_cast<unsigned char>(c)])
                 continue;
             Room(i - run + kLongestEscape + (value.size() - i) + 1);
             Put(value.substr(run, i - run));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -166,7 +167,20 @@ bool IsValidUtf8(std::string_view text)
 {
     bool valid = true;
     for (size_t i = 0; i < text.size() && valid;)
+    {
+        // Plain ASCII, most of any scene's texts, is passed over eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (text.size() - i >= sizeof eight)
+        {
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0)
+            {
+                i += sizeof eight;
+                continue;
+            }
+        }
         DecodeUtf8(text, i, valid);
+    }
     return valid;
 }
 

@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "e",
                                u"Gr\u00FC\u00DFe"},
                       TextCase{"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
-                      TextCase{"Surrogates", "\xF0\x9F\x8E\xAC", u"\U0001F3AC"}),
+                      TextCase{"Surrogates", "\xF0\x9F\x8E\xAC", u"\U0001F3AC"},
+                      TextCase{"LongMixed",
+                               "1234567\xC3\xBC"
+                               "89abcdefgh\xE2\x82\xAC",
+                               u"1234567\u00FC89abcdefgh\u20AC"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlatformText, BrokenUtf8IsReplacedByteForByte)
@@ -51,6 +55,9 @@ TEST(PlatformText, BrokenUtf8IsReplacedByteForByte)
         {"truncated sequence at end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
         {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        // Plain text is passed over eight bytes at a time: what breaks after it still counts.
+        {"broken after a run of plain text", "plain text!\x80", u"plain text!\uFFFD"},
+        {"truncated after eight plain bytes", "12345678\xE2\x82", u"12345678\uFFFD\uFFFD"},
     };
     for (const auto& c : cases)
     {

@@ -85,10 +85,7 @@ public:
     Iterator<KMoxInstanceList, KMoxFieldInstance> begin() { return {*this, 0}; }
     Iterator<KMoxInstanceList, KMoxFieldInstance> end() { return {*this, size_}; }
     Iterator<const KMoxInstanceList, const KMoxFieldInstance> begin() const { return {*this, 0}; }
-    Iterator<const KMoxInstanceList, const KMoxFieldInstance> end() const
-    {
-        return {*this, size_};
-    }
+    Iterator<const KMoxInstanceList, const KMoxFieldInstance> end() const { return {*this, size_}; }
 
 private:
     KMoxFieldInstance first_{};
@@ -210,8 +207,9 @@ private:
             return std::hash<std::string_view>{}(s);
         }
     };
-    // Small levels are searched in order; larger ones get an index.
-    static constexpr std::size_t kIndexThreshold = 8;
+    // Small levels are searched in order, which for a header's levels (up to a dozen or so
+    // fields) costs less than keeping an index; larger ones get one.
+    static constexpr std::size_t kIndexThreshold = 16;
 
     std::vector<KMoxField> fields_;
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> index_;
