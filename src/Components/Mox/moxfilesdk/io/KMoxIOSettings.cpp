@@ -155,14 +155,33 @@ KString KMoxIOSettings::GetString(std::string_view path, const KString& defaultV
     return FindOption(path).GetOr(defaultValue);
 }
 
+namespace
+{
+// Whether the option holds exactly this value already: writing it again changes nothing, yet
+// the first write of an option copies it out of the settings' shape. Readers record many of
+// their facts this way, most of them as the defaults have them.
+template <class T, class Same> bool AlreadyHolds(const KMoxProperty& option, Same same)
+{
+    KMoxValue current;
+    if (!option.GetValue(current))
+        return false;
+    const T* held = current.TryGet<T>();
+    return held && same(*held);
+}
+} // namespace
+
 bool KMoxIOSettings::SetBool(std::string_view path, bool value)
 {
-    return FindOption(path).Set(value);
+    const KMoxProperty option = FindOption(path);
+    return AlreadyHolds<bool>(option, [&](bool held) { return held == value; }) ||
+           option.Set(value);
 }
 
 bool KMoxIOSettings::SetInt(std::string_view path, std::int32_t value)
 {
-    return FindOption(path).Set(value);
+    const KMoxProperty option = FindOption(path);
+    return AlreadyHolds<std::int32_t>(option, [&](std::int32_t held) { return held == value; }) ||
+           option.Set(value);
 }
 
 bool KMoxIOSettings::SetDouble(std::string_view path, double value)
@@ -177,7 +196,10 @@ bool KMoxIOSettings::SetTime(std::string_view path, KTime value)
 
 bool KMoxIOSettings::SetString(std::string_view path, std::string_view value)
 {
-    return FindOption(path).Set(KString(value));
+    const KMoxProperty option = FindOption(path);
+    return AlreadyHolds<KString>(option,
+                                 [&](const KString& held) { return held.View() == value; }) ||
+           option.Set(KString(value));
 }
 
 std::int32_t KMoxIOSettings::GetEnumIndex(std::string_view path, std::int32_t defaultValue) const

@@ -202,6 +202,25 @@ TEST_F(KMoxIOSettingsTest, TypedAccessConvertsAndFallsBack)
     EXPECT_EQ(settings_->GetInt(width, 0), 640);
     EXPECT_TRUE(settings_->SetInt(animation, 0));
     EXPECT_FALSE(settings_->GetBool(animation, true));
+
+    // What an option holds already may be written again; a default written back after
+    // another value is the value again.
+    const char* modelCount = "Import|AdvOptGrp|FileFormat|Mox|Model_Count";
+    const char* takeName = "Import|AdvOptGrp|FileFormat|Mox|Current_Take_Name";
+    const char* template_ = "Import|AdvOptGrp|FileFormat|Mox|Template";
+    EXPECT_TRUE(settings_->SetInt(modelCount, 0));
+    EXPECT_TRUE(settings_->SetInt(modelCount, 3));
+    EXPECT_TRUE(settings_->SetInt(modelCount, 3));
+    EXPECT_EQ(settings_->GetInt(modelCount, -1), 3);
+    EXPECT_TRUE(settings_->SetInt(modelCount, 0));
+    EXPECT_EQ(settings_->GetInt(modelCount, -1), 0);
+    EXPECT_TRUE(settings_->SetString(takeName, ""));
+    EXPECT_TRUE(settings_->SetString(takeName, "Walk"));
+    EXPECT_TRUE(settings_->SetString(takeName, "Walk"));
+    EXPECT_EQ(settings_->GetString(takeName, "?"), "Walk");
+    EXPECT_TRUE(settings_->SetBool(template_, false));
+    EXPECT_TRUE(settings_->SetBool(template_, true));
+    EXPECT_TRUE(settings_->GetBool(template_, false));
     EXPECT_FALSE(settings_->SetBool(missing, true));
     EXPECT_FALSE(settings_->SetTime(missing, KTime(1)));
     EXPECT_FALSE(settings_->SetString(missing, "x"));
