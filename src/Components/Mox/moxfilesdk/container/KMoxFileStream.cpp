@@ -99,10 +99,11 @@ bool KMoxFileStream::FillWindow()
     swapWithPrevious();
     if (!w.bytes)
     {
+        // A small file's window is the file's size: a survey reads thousands of files of a
+        // few kilobytes, and a 64 KB buffer for each went the allocator's slow way.
         const std::int64_t size = Size();
-        w.capacity = size > static_cast<std::int64_t>(kFileBufferSize) &&
-                             size <= static_cast<std::int64_t>(kWholeFileWindow)
-                         ? static_cast<std::size_t>(size)
+        w.capacity = size >= 0 && size <= static_cast<std::int64_t>(kWholeFileWindow)
+                         ? std::max<std::size_t>(static_cast<std::size_t>(size), 1)
                          : kFileBufferSize;
         w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(w.capacity);
     }
