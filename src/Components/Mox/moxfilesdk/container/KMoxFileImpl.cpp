@@ -39,7 +39,8 @@ bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
     }
     else
     {
-        std::string text;
+        // Collected into the room the level (often a spare one) already has.
+        std::string text = std::move(level.text);
         const std::uint64_t hint = sectionTop && fileSize > start ? fileSize - start : 0;
         ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text, hint) &&
              TokenizeAsciiLevel(std::move(text), level);
