@@ -38,19 +38,13 @@ public:
         return true;
     }
     const KMoxDocumentInfo* SceneInfo() const { return sceneInfo_.get(); }
+    // The reader takes the scene information over rather than copy it.
+    DocumentInfoPtr TakeSceneInfo() { return std::move(sceneInfo_); }
 
 private:
     headersections::Context context_;
     DocumentInfoPtr sceneInfo_;
 };
-
-DocumentInfoPtr CopyDocumentInfo(KMoxObjectManager& manager, const KMoxDocumentInfo& source)
-{
-    DocumentInfoPtr copy(manager.Create<KMoxDocumentInfo>(""));
-    if (copy)
-        copy->Copy(source);
-    return copy;
-}
 
 void SplitVersion(int v, int& major, int& minor, int& revision)
 {
@@ -258,9 +252,7 @@ void KMoxSceneReaderCore::FinishOpen(const KMoxHeaderInfo& header)
     if (family_ == 7)
     {
         auto* local = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get());
-        sceneInfo_.reset();
-        if (local->SceneInfo())
-            sceneInfo_ = CopyDocumentInfo(manager_, *local->SceneInfo());
+        sceneInfo_ = local->TakeSceneInfo();
         if (importer_ && importer_->QueryHeaderInfo())
         {
             KMoxHeaderInfo& header = *importer_->QueryHeaderInfo();
@@ -399,9 +391,7 @@ bool KMoxSceneReaderCore::ReadTakeList(bool readNow)
     // Opening already took the scene information of a version-7 file.
     if (family_ == 7 && localHeader_ && !sceneInfo_)
     {
-        auto* local = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get());
-        if (local->SceneInfo())
-            sceneInfo_ = CopyDocumentInfo(manager_, *local->SceneInfo());
+        sceneInfo_ = static_cast<KMoxHeaderInfoWithSceneInfo*>(localHeader_.get())->TakeSceneInfo();
     }
     if (file_->CurrentSectionIndex() >= 0)
     {
