@@ -50,7 +50,7 @@ void AppendReference(std::string& text, std::uint64_t offset)
 } // namespace
 
 bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect mode,
-                       std::string& text, std::uint64_t sizeHint)
+                       std::string& text, std::uint64_t sizeHint, KMoxAsciiBlockEnds* blockEnds)
 {
     text.clear();
     if (sizeHint > 0)
@@ -86,6 +86,9 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
     bool carriedBlank = startsLine;
     // Nesting below this level; its text is skipped, braces inside quotes do not count.
     std::uint64_t depth = 0;
+    // Where the blocks open at the first few depths start, to note where they end.
+    constexpr std::size_t kTrackedDepth = 16;
+    std::array<std::uint64_t, kTrackedDepth> openBlocks{};
 
     bool peeking = true;
     for (;;)
@@ -164,22 +167,38 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 }
                 break;
             case '{':
+            {
+                const std::uint64_t blockStart = chunkOffset + i + 1;
                 if (depth == 0)
                 {
                     flush(i);
-                    AppendReference(text, chunkOffset + i + 1);
+                    AppendReference(text, blockStart);
                     if (probe)
                         return true;
                 }
+                // A block an earlier scan walked through is stepped over to its closing brace.
+                if (const std::uint64_t close = blockEnds ? blockEnds->Find(blockStart) : 0;
+                    close > blockStart - 1 && close - chunkOffset < n)
+                {
+                    i = static_cast<std::size_t>(close - chunkOffset);
+                    if (depth == 0)
+                        runStart = i + 1;
+                    break;
+                }
+                if (depth < kTrackedDepth)
+                    openBlocks[depth] = blockStart;
                 ++depth;
                 break;
+            }
             case '}':
                 if (depth == 0)
                 {
                     flush(i);
                     return true;
                 }
-                if (--depth == 0)
+                if (--depth < kTrackedDepth && blockEnds)
+                    blockEnds->Note(openBlocks[depth], chunkOffset + i);
+                if (depth == 0)
                     runStart = i + 1;
                 break;
             default:

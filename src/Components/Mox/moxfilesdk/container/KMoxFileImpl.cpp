@@ -1,9 +1,9 @@
 #include "container/internal/KMoxFileImpl.h"
 
+#include "container/KMoxFileError.h"
 #include "container/internal/KMoxAsciiLevelCollector.h"
 #include "container/internal/KMoxAsciiTokenizer.h"
 #include "container/internal/KMoxBinaryLevelReader.h"
-#include "container/KMoxFileError.h"
 
 namespace moxsdk_2012_0
 {
@@ -42,7 +42,10 @@ bool KMoxFileImpl::ReadLevel(std::uint64_t start, std::uint64_t limit,
         // Collected into the room the level (often a spare one) already has.
         std::string text = std::move(level.text);
         const std::uint64_t hint = sectionTop && fileSize > start ? fileSize - start : 0;
-        ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text, hint) &&
+        if (!asciiBlockEnds)
+            asciiBlockEnds = std::make_unique<KMoxAsciiBlockEnds>();
+        ok = CollectAsciiLevel(*stream, start, KMoxAsciiCollect::WholeLevel, text, hint,
+                               asciiBlockEnds.get()) &&
              TokenizeAsciiLevel(std::move(text), level);
         positionAfter = start;
     }
@@ -69,6 +72,7 @@ void KMoxFileImpl::ReleaseStream()
     top = nullptr;
     sectionTop.reset();
     cachedTop.reset();
+    asciiBlockEnds.reset();
     openSection = -1;
     stream = nullptr;
     cipherStream.reset();

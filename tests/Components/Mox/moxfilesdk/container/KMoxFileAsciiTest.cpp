@@ -159,6 +159,57 @@ TEST(KMoxFileAscii, ACommentIsToldByItsLineEvenAcrossTheReadersChunks)
     EXPECT_TRUE(file.HasBlock());
 }
 
+TEST(KMoxFileAscii, BlocksSteppedOverByALaterScanEndWhereTheirOwnScanEndsThem)
+{
+    // Each level is scanned by every level around it; a later scan steps over the blocks an
+    // earlier one walked through. Braces in quotes and comments, an empty block and a
+    // semicolon right after a brace must not move where any block ends.
+    const std::string text = Body("Outer: {\n"
+                                  "    Name: \"a { b\"\n"
+                                  "    ; a comment } with braces {\n"
+                                  "    Middle: {\n"
+                                  "        Inner: {; x: 1 }\n"
+                                  "        Empty: {}\n"
+                                  "        Deep: { Deeper: { Value: \"}\" } }\n"
+                                  "    }\n"
+                                  "    After: 2\n"
+                                  "}\n"
+                                  "Last: 3\n");
+    KMoxFile file;
+    ASSERT_TRUE(Open(file, text)) << file.LastErrorText();
+    std::string first, second;
+    ASSERT_TRUE(moxtest::WalkAllSections(file, first));
+    ASSERT_TRUE(moxtest::WalkAllSections(file, second));
+    EXPECT_EQ(first, second);
+
+    ASSERT_TRUE(file.OpenSection(0));
+    EXPECT_EQ(file.ReadIntField("Last", 0), 3);
+    ASSERT_TRUE(file.BeginField("Outer"));
+    ASSERT_TRUE(file.EnterBlock());
+    EXPECT_EQ(file.ReadStringField("Name", ""), "a { b");
+    EXPECT_EQ(file.ReadIntField("After", 0), 2);
+    ASSERT_TRUE(file.BeginField("Middle"));
+    ASSERT_TRUE(file.EnterBlock());
+    EXPECT_EQ(file.FieldCount(), 3);
+    ASSERT_TRUE(file.BeginField("Inner"));
+    ASSERT_TRUE(file.EnterBlock());
+    EXPECT_EQ(file.FieldCount(), 1);
+    file.LeaveBlock();
+    file.EndField();
+    ASSERT_TRUE(file.BeginField("Empty"));
+    if (file.EnterBlock())
+    {
+        EXPECT_EQ(file.FieldCount(), 0);
+        file.LeaveBlock();
+    }
+    file.EndField();
+    ASSERT_TRUE(file.BeginField("Deep"));
+    ASSERT_TRUE(file.EnterBlock());
+    ASSERT_TRUE(file.BeginField("Deeper"));
+    ASSERT_TRUE(file.EnterBlock());
+    EXPECT_EQ(file.ReadStringField("Value", ""), "}");
+}
+
 TEST(KMoxFileAscii, NumbersConvertAsTheCConversionsDo)
 {
     const std::string text = Body("N: -1, 4294967295, 2.5, 1e-320, +7, junk, 12abc\n");

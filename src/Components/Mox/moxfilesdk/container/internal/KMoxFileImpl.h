@@ -1,13 +1,14 @@
 #pragma once
 // The state behind a KMoxFile handle, shared by the container's reading and writing code.
 
+#include "container/KMoxFileError.h"
+#include "container/KMoxProgressHook.h"
+#include "container/KMoxStream.h"
+#include "container/internal/KMoxAsciiLevelCollector.h"
 #include "container/internal/KMoxCipherStream.h"
 #include "container/internal/KMoxKeyBlock.h"
 #include "container/internal/KMoxLevel.h"
-#include "container/KMoxFileError.h"
-#include "container/KMoxProgressHook.h"
 #include "container/internal/KMoxSection.h"
-#include "container/KMoxStream.h"
 #include "container/internal/KMoxWriteState.h"
 #include "core/KMoxTimeStamp.h"
 #include "core/KString.h"
@@ -97,6 +98,8 @@ public:
     // they are open; top points at the one in use (or at the header extension's block while
     // it is read).
     std::unique_ptr<KMoxLevel> cachedTop;
+    // ASCII: where the blocks scanned so far end; made with the first level read.
+    std::unique_ptr<KMoxAsciiBlockEnds> asciiBlockEnds;
     // What the identification of section 0 found, kept with its top level: it is opened
     // again and again while a file's header is read.
     struct
