@@ -362,18 +362,28 @@ double KMoxFile::NextDouble()
 KTime KMoxFile::NextTime()
 {
     KMoxFileImpl& d = *impl_;
+    KTime time;
+    if (d.binary)
+    {
+        // The value is decoded once and read as ticks or as seconds by its type.
+        const auto v = TakeValue(d);
+        if (!v)
+            return time;
+        const KMoxBinaryValue value = BinaryOf(d, *v);
+        if (value.code == 'L')
+            return KTime(BinaryInteger(value));
+        time.FromSecondsDouble(FlushDenormal(BinaryDouble(value)));
+        return time;
+    }
     const auto v = PeekValue(d);
     bool ticks = false;
-    if (v && d.binary)
-        ticks = BinaryOf(d, *v).code == 'L';
-    else if (v)
+    if (v)
     {
         const std::int32_t version = d.openSection >= 0 ? CurrentSectionVersion() : d.fileVersion;
         ticks = version >= kTicksInAsciiVersion;
     }
     if (ticks)
         return KTime(TakeInteger(d));
-    KTime time;
     time.FromSecondsDouble(TakeDouble(d));
     return time;
 }
