@@ -46,9 +46,19 @@ public:
     void EndArray() { Close(']'); }
 
     // Keys are this file's own names, which need no escapes.
+    // A key written as a literal is copied with its length known, without a call.
     template <std::size_t N> JsonLine& Key(const char (&key)[N])
     {
-        return Key(std::string_view(key, N - 1));
+        Separate();
+        Room(N + 2);
+        char* at = text_.data() + used_;
+        at[0] = '"';
+        std::memcpy(at + 1, key, N - 1);
+        at[N] = '"';
+        at[N + 1] = ':';
+        used_ += N + 2;
+        afterKey_ = true;
+        return *this;
     }
     JsonLine& Key(std::string_view key)
     {
