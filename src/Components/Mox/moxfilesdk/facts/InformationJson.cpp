@@ -34,8 +34,11 @@ constexpr std::array<bool, 256> kEscaped = MakeEscaped();
 // hundred tokens per file, and appending them one call at a time cost more than the reading.
 class JsonLine
 {
+    // Room for a usual line at once: a file with a few takes writes over a kilobyte.
+    static constexpr std::size_t kUsualLine = 2048;
+
 public:
-    explicit JsonLine(std::string& text) : text_(text), used_(text.size()) { Room(1024); }
+    explicit JsonLine(std::string& text) : text_(text), used_(text.size()) { Room(kUsualLine); }
     ~JsonLine() { text_.resize(used_); }
     JsonLine(const JsonLine&) = delete;
     JsonLine& operator=(const JsonLine&) = delete;
