@@ -11,67 +11,6 @@ namespace moxsdk_2012_0
 
 namespace bf = binaryformat;
 
-bool BinaryValueAt(std::span<const std::uint8_t> valueList, std::uint32_t offset, bool bigEndian,
-                   KMoxBinaryValue& out)
-{
-    KMoxByteCursor cursor(valueList, bigEndian);
-    std::uint8_t code = 0;
-    if (!cursor.Seek(offset) || !cursor.ReadU8(code))
-        return false;
-    out.code = static_cast<char>(code);
-    out.payload = KMoxByteCursor(cursor.Rest(), bigEndian);
-    return true;
-}
-
-std::int64_t BinaryInteger(const KMoxBinaryValue& value)
-{
-    KMoxByteCursor p = value.payload;
-    switch (value.code)
-    {
-    case 'C':
-    case 'Z':
-    {
-        std::uint8_t v = 0;
-        return p.ReadU8(v) ? v : 0;
-    }
-    case 'Y':
-    {
-        std::uint16_t v = 0;
-        return p.ReadU16(v) ? static_cast<std::int16_t>(v) : 0;
-    }
-    case 'I':
-    case 'F':
-    {
-        std::uint32_t v = 0;
-        return p.ReadU32(v) ? static_cast<std::int32_t>(v) : 0;
-    }
-    case 'L':
-    case 'D':
-    {
-        std::uint64_t v = 0;
-        return p.ReadU64(v) ? static_cast<std::int64_t>(v) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-double BinaryDouble(const KMoxBinaryValue& value)
-{
-    KMoxByteCursor p = value.payload;
-    if (value.code == 'D')
-    {
-        std::uint64_t bits = 0;
-        return p.ReadU64(bits) ? std::bit_cast<double>(bits) : 0.0;
-    }
-    if (value.code == 'F')
-    {
-        std::uint32_t bits = 0;
-        return p.ReadU32(bits) ? static_cast<double>(std::bit_cast<float>(bits)) : 0.0;
-    }
-    return 0.0;
-}
-
 std::span<const std::uint8_t> BinaryBytes(const KMoxBinaryValue& value)
 {
     if (!bf::IsLengthPrefixedCode(value.code))
