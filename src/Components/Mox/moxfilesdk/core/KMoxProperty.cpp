@@ -201,6 +201,12 @@ KMoxProperty KMoxProperty::Find(std::string_view path) const noexcept
     return {};
 }
 
+const KMoxValue* KMoxProperty::PeekValue() const noexcept
+{
+    const KMoxPropertyRecord* r = Record();
+    return r && r->value.HasValue() ? &r->value : nullptr;
+}
+
 bool KMoxProperty::GetValue(KMoxValue& out) const
 {
     const KMoxPropertyRecord* r = Record();

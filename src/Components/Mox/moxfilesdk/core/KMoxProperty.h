@@ -79,6 +79,8 @@ public:
 
     // The stored value as it is; false for a property without a value of its own.
     bool GetValue(KMoxValue& out) const;
+    // The same without a copy: null without a value; valid until the property changes.
+    const KMoxValue* PeekValue() const noexcept;
     // The value converted to a base type. An enumeration read as text gives its selected
     // item's text.
     bool GetValueAs(KMoxBaseTypeId type, KMoxValue& out) const;

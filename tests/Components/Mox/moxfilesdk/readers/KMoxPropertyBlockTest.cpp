@@ -3,12 +3,14 @@
 #include "container/KMoxFile.h"
 #include "core/KMoxBlob.h"
 #include "core/KMoxDateTime.h"
+#include "core/KMoxGlobalSettings.h"
 #include "core/KMoxObject.h"
 #include "io/KMoxObjectManager.h"
 #include "readers/KMoxPropertyBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -360,3 +362,53 @@ TEST(PropertyBlockAbsent, NoBlockOrAnotherDialectsBlockReadsAsNothingToDo)
 }
 
 } // namespace
+
+// A class's object reads its properties through the class's shape; entries that say what the
+// shape holds leave them alone, yet every value and flag reads as the block says, a negative
+// zero included (it equals the default 0.0 in arithmetic, not in bits).
+TEST(PropertyBlockOverShape, EntriesLikeTheDefaultsAndUnlikeThemReadAsWritten)
+{
+    ManagerPtr manager{KMoxObjectManager::Create()};
+    ScratchDir dir;
+    const std::vector<Entry> entries = {
+        {"UpAxis", "int", "Integer", "", {1}, {}},
+        {"FrontAxis", "int", "Integer", "", {0}, {}},
+        {"CoordAxis", "int", "Integer", "H", {0}, {}},
+        {"UnitScaleFactor", "double", "Number", "", {-0.0}, {}},
+        {"OriginalUnitScaleFactor", "double", "Number", "", {1.0}, {}},
+        {"TimeMode", "enum", "", "", {0}, {}},
+        {"DefaultCamera", "KString", "", "", {std::string("Camera01")}, {}},
+    };
+    for (const Encoding encoding : kEncodings)
+    {
+        SCOPED_TRACE(EncodingName(encoding));
+        const std::string path = dir.File("settings.mox");
+        WriteScene(path, {7100, encoding, false, {}},
+                   [&](KMoxFile& f)
+                   {
+                       Block(f, "Settings",
+                             [&](KMoxFile& b)
+                             { WritePropertyBlock(b, BlockKind::Properties70, entries); });
+                   });
+        KMoxFile file;
+        file.SetArraysEnabled(true);
+        ASSERT_TRUE(file.OpenRead(KString(path))) << file.LastErrorText();
+        ASSERT_TRUE(file.BeginField("Settings"));
+        ASSERT_TRUE(file.EnterBlock());
+        KMoxObjectPtr<KMoxGlobalSettings> settings(manager->Create<KMoxGlobalSettings>(""));
+        ASSERT_TRUE(settings);
+        ASSERT_TRUE(ReadPropertyBlock(file, *settings, false, V7));
+
+        EXPECT_EQ(ValueOf<std::int32_t>(settings->UpAxis), 1);
+        EXPECT_EQ(ValueOf<std::int32_t>(settings->FrontAxis), 0);
+        EXPECT_EQ(ValueOf<std::int32_t>(settings->CoordAxis), 0);
+        EXPECT_TRUE(settings->CoordAxis.GetFlag(KMoxPropertyFlags::Hidden));
+        EXPECT_FALSE(settings->UpAxis.GetFlag(KMoxPropertyFlags::Hidden));
+        EXPECT_TRUE(std::signbit(ValueOf<double>(settings->UnitScaleFactor)));
+        EXPECT_EQ(ValueOf<double>(settings->OriginalUnitScaleFactor), 1.0);
+        EXPECT_EQ(ValueOf<KString>(settings->DefaultCamera), "Camera01");
+        KMoxObjectPtr<KMoxGlobalSettings> fresh(manager->Create<KMoxGlobalSettings>(""));
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(settings->TimeModeOf(), fresh->TimeModeOf()) << "the default mode, as written";
+    }
+}
