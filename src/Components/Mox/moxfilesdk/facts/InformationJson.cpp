@@ -117,8 +117,12 @@ private:
     // Room for n more bytes after what is written; Put may then write them.
     void Room(std::size_t n)
     {
-        if (text_.size() - used_ < n)
-            text_.resize(std::max(2 * text_.size(), used_ + n));
+        if (text_.size() - used_ < n) [[unlikely]]
+            Grow(n);
+    }
+    [[gnu::noinline]] void Grow(std::size_t n)
+    {
+        text_.resize(std::max(2 * text_.size(), used_ + n));
     }
     void Put(char c) { text_[used_++] = c; }
     void Put(std::string_view part)
