@@ -5,22 +5,10 @@
 namespace moxsdk_2012_0
 {
 
-int KMoxLevel::IndexOf(std::string_view name) const
+int KMoxLevel::IndexedOf(std::string_view name) const
 {
-    if (fields_.size() > kIndexThreshold)
-    {
-        const auto it = index_.find(name);
-        return it == index_.end() ? -1 : static_cast<int>(it->second);
-    }
-    // Lengths and first bytes tell most names apart before a comparison of the whole.
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-    {
-        const std::string& field = fields_[i].name;
-        if (field.size() == name.size() &&
-            (name.empty() || (field[0] == name[0] && field.compare(name) == 0)))
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto it = index_.find(name);
+    return it == index_.end() ? -1 : static_cast<int>(it->second);
 }
 
 const KMoxField* KMoxLevel::Find(std::string_view name) const

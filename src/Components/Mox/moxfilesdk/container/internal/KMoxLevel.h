@@ -140,8 +140,21 @@ class KMoxLevel
 public:
     const KMoxField* Find(std::string_view name) const;
     KMoxField* Find(std::string_view name);
-    // Index of the field of that name, -1 when absent.
-    int IndexOf(std::string_view name) const;
+    // Index of the field of that name, -1 when absent. Inline: every field read asks.
+    int IndexOf(std::string_view name) const
+    {
+        if (fields_.size() > kIndexThreshold)
+            return IndexedOf(name);
+        // Lengths and first bytes tell most names apart before a comparison of the whole.
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+        {
+            const std::string& field = fields_[i].name;
+            if (field.size() == name.size() &&
+                (name.empty() || (field[0] == name[0] && field.compare(name) == 0)))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     // Adds a new instance to the field of that name, creating the field when it is new; gives
     // the field's index.
     int AddInstance(std::string_view name);
@@ -199,6 +212,8 @@ public:
     KMoxLevelBuffer buffer;
 
 private:
+    int IndexedOf(std::string_view name) const;
+
     struct NameHash
     {
         using is_transparent = void;
