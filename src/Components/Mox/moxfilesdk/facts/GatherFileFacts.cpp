@@ -122,6 +122,7 @@ std::optional<SceneThumbnail> PictureOf(const KMoxThumbnail* thumbnail, bool wit
 void GatherTakes(FileFacts& facts, KMoxImporter& importer, bool withPixels)
 {
     facts.takeCount = importer.GetTakeCount();
+    facts.takes.reserve(static_cast<std::size_t>(std::max(facts.takeCount, 0)));
     for (int i = 0; i < facts.takeCount; ++i)
     {
         const KMoxTakeSummary* take = importer.GetTakeSummary(i);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace moxsdk_2012_0
 {
@@ -54,7 +55,7 @@ const char* UpAxisText(const KMoxAxisConvention& axis)
 
 bool IsBinaryFileStart(const char* firstBytes)
 {
-    return KString(firstBytes).Find("Binary", 0) != KString::npos;
+    return std::string_view(firstBytes ? firstBytes : "").find("Binary") != std::string_view::npos;
 }
 
 bool IsBinaryFile(const std::string& utf8Path)

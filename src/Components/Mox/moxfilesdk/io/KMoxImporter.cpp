@@ -368,6 +368,7 @@ bool KMoxImporter::EnsureTakesRead()
         return false;
     }
     takes_.clear();
+    takes_.reserve(reader.GetTakeList().size());
     for (const KMoxTakeSummary* take : reader.GetTakeList())
     {
         if (take)

@@ -197,6 +197,7 @@ void ReadTakes(KMoxFile& file, const Context& context, const KString& mainFolder
         if (context.settings)
             context.settings->SetString(KMoxNativeReaderOptions::CurrentTakeName, current.View());
         const bool newFormat = file.FileVersion() >= 2000;
+        takes.reserve(static_cast<std::size_t>(file.FieldInstanceCount("Take")));
         while (file.BeginField("Take"))
         {
             auto take = std::make_unique<KMoxTakeSummary>();
