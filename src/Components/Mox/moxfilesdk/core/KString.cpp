@@ -80,11 +80,6 @@ std::string FormatDouble(double value)
 
 } // namespace
 
-KString::KString() noexcept : data_(nullptr)
-{
-    Sync();
-}
-
 KString::KString(const char* text) : data_(nullptr)
 {
     AssignChecked(OrEmpty(text), CLength(text));
@@ -119,19 +114,6 @@ KString::KString(double value) : data_(nullptr), text_(FormatDouble(value))
     Sync();
 }
 
-KString::KString(const KString& other) : data_(nullptr), text_(other.text_)
-{
-    Sync();
-}
-
-KString::KString(KString&& other) noexcept : data_(nullptr), text_(std::move(other.text_))
-{
-    Sync();
-    other.text_.clear();
-    other.Sync();
-}
-
-KString::~KString() = default;
 
 void KString::AssignChecked(const char* text, std::uint64_t length)
 {
@@ -145,28 +127,6 @@ void KString::AppendChecked(const char* text, std::uint64_t length)
     CheckLength(text_.size(), length, text_.max_size());
     text_.append(text, static_cast<std::size_t>(length));
     Sync();
-}
-
-KString& KString::operator=(const KString& other)
-{
-    if (this != &other)
-    {
-        text_ = other.text_;
-        Sync();
-    }
-    return *this;
-}
-
-KString& KString::operator=(KString&& other) noexcept
-{
-    if (this != &other)
-    {
-        text_ = std::move(other.text_);
-        Sync();
-        other.text_.clear();
-        other.Sync();
-    }
-    return *this;
 }
 
 KString& KString::operator=(const char* text)

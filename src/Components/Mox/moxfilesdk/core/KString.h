@@ -24,7 +24,8 @@ public:
     // What every search gives back when it finds nothing; reads as -1 taken as a signed int.
     static constexpr std::uint64_t npos = ~std::uint64_t{0};
 
-    KString() noexcept;
+    // The special members are inline: strings are made, copied and moved everywhere.
+    KString() noexcept : data_(nullptr) { Sync(); }
     KString(const char* text);
     KString(const char* text, std::uint64_t length);
     KString(char c, std::uint64_t count);
@@ -32,12 +33,35 @@ public:
     explicit KString(int value);
     explicit KString(float value);
     explicit KString(double value);
-    KString(const KString& other);
-    KString(KString&& other) noexcept;
-    ~KString();
+    KString(const KString& other) : data_(nullptr), text_(other.text_) { Sync(); }
+    KString(KString&& other) noexcept : data_(nullptr), text_(std::move(other.text_))
+    {
+        Sync();
+        other.text_.clear();
+        other.Sync();
+    }
+    ~KString() = default;
 
-    KString& operator=(const KString& other);
-    KString& operator=(KString&& other) noexcept;
+    KString& operator=(const KString& other)
+    {
+        if (this != &other)
+        {
+            text_ = other.text_;
+            Sync();
+        }
+        return *this;
+    }
+    KString& operator=(KString&& other) noexcept
+    {
+        if (this != &other)
+        {
+            text_ = std::move(other.text_);
+            Sync();
+            other.text_.clear();
+            other.Sync();
+        }
+        return *this;
+    }
     KString& operator=(const char* text);
     KString& operator=(std::string_view text);
     KString& operator=(char c);
