@@ -154,10 +154,14 @@ bool ReadHeaderExtension(KMoxFile& file, KMoxFileImpl& impl, KMoxHeaderInfo* inf
     if (!place.found)
         return true;
 
-    auto block = std::make_unique<KMoxLevel>();
+    // A level from the file's spares, given back when read, for the levels read next.
+    std::unique_ptr<KMoxLevel> block = impl.NewLevel();
     std::uint64_t unused = 0;
     if (!impl.ReadLevel(place.start, place.end, {}, *block, unused))
+    {
+        impl.SpareLevel(std::move(block));
         return false;
+    }
 
     // The block becomes the current level while it is read, so that the cursor operations
     // (and a record's ReadMore) work on it.
@@ -186,6 +190,7 @@ bool ReadHeaderExtension(KMoxFile& file, KMoxFileImpl& impl, KMoxHeaderInfo* inf
     }
     impl.nested.clear();
     impl.top = nullptr;
+    impl.SpareLevel(std::move(block));
     return ok;
 }
 
