@@ -1,6 +1,7 @@
 #include "core/KMoxObject.h"
 
 #include "core/KMoxClassRegistry.h"
+#include "core/KMoxNameIndex.h"
 #include "core/KMoxObjectHost.h"
 #include "core/KMoxObjectRef.h"
 #include "core/KMoxPropertyRecord.h"
@@ -10,7 +11,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 namespace moxsdk_2012_0
 {
@@ -18,15 +18,7 @@ namespace moxsdk_2012_0
 // Top-level property names of a shape and their ids.
 struct KMoxPropertyNameIndex
 {
-    struct Hash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept
-        {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> ids;
+    KMoxNameIndex ids;
 };
 
 namespace
@@ -237,7 +229,7 @@ bool KMoxObject::IndexTopLevelNames() noexcept
         auto index = std::make_unique<KMoxPropertyNameIndex>();
         for (std::int32_t childId : root->children)
             if (const KMoxPropertyRecord* child = FindRecord(childId))
-                index->ids.emplace(child->name.Str(), childId); // the first of a name wins
+                index->ids.Add(child->name.View(), childId); // the first of a name wins
         topLevelNames_ = std::move(index);
         return true;
     }
@@ -255,10 +247,10 @@ KMoxProperty KMoxObject::FindChildByName(std::int32_t parentId,
     if (parentId == 0 && !defaultsListed_ && defaults_ && defaults_->topLevelNames_ &&
         !HoldsPropertyRecord(0))
     {
-        const auto& ids = defaults_->topLevelNames_->ids;
-        const auto found = ids.find(name);
-        return found == ids.end() ? KMoxProperty()
-                                  : KMoxProperty(const_cast<KMoxObject*>(this), found->second);
+        std::int32_t id = 0;
+        return defaults_->topLevelNames_->ids.Find(name, id)
+                   ? KMoxProperty(const_cast<KMoxObject*>(this), id)
+                   : KMoxProperty();
     }
     const KMoxPropertyRecord* parent = FindRecord(parentId);
     if (!parent)

@@ -96,8 +96,8 @@ KMoxProperty KMoxIOSettings::FindOption(std::string_view path) const noexcept
     if (path.empty())
         return {};
     if (shape_ && ReadThroughShape() == shape_.get())
-        if (const auto found = shape_->optionIds_.find(path); found != shape_->optionIds_.end())
-            return KMoxProperty(const_cast<KMoxIOSettings*>(this), found->second);
+        if (std::int32_t id = 0; shape_->optionIds_.Find(path, id))
+            return KMoxProperty(const_cast<KMoxIOSettings*>(this), id);
     return root_.Find(path);
 }
 
@@ -118,7 +118,7 @@ void KMoxIOSettings::IndexOptions() noexcept
                     path += '|';
                 path += child.GetName().View();
                 // The first child of a name is the one a walk along the path finds.
-                if (optionIds_.emplace(path, child.GetId()).second)
+                if (optionIds_.Add(path, child.GetId()))
                     pending.emplace_back(child, std::move(path));
             }
         }
@@ -126,7 +126,7 @@ void KMoxIOSettings::IndexOptions() noexcept
     catch (const std::bad_alloc&)
     {
         // Without the index every option is found name by name, as before.
-        optionIds_.clear();
+        optionIds_.Clear();
     }
 }
 

@@ -4,6 +4,7 @@
 // "IOSRoot"; a group is a "KString" node with GroupFlag. Paths name nodes from the top-level
 // branch down, joined by "|"; a leading "IOSRoot|" is accepted and stripped.
 
+#include "core/KMoxNameIndex.h"
 #include "core/KMoxObject.h"
 #include "core/KMoxValue.h"
 #include "core/KString.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace moxsdk_2012_0
 {
@@ -114,19 +114,10 @@ private:
 
     bool HasFormatOptionsOf(const KMoxFormatRegistry& registry) const noexcept;
 
-    struct PathHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view path) const noexcept
-        {
-            return std::hash<std::string_view>{}(path);
-        }
-    };
-
     KMoxProperty root_;
     std::shared_ptr<const KMoxIOSettings> shape_;
     // On a shape: the id of every option's path below the root (empty on other settings).
-    std::unordered_map<std::string, std::int32_t, PathHash, std::equal_to<>> optionIds_;
+    KMoxNameIndex optionIds_;
     std::int32_t filledReaders_ = -1;
     std::int32_t filledWriters_ = -1;
 };
