@@ -31,7 +31,7 @@ int KMoxLevel::AddInstance(std::string_view name)
     if (i < 0)
     {
         i = static_cast<int>(fields_.size());
-        fields_.emplace_back().name.assign(name);
+        fields_.emplace_back(name);
         if (fields_.size() == kIndexThreshold + 1)
         {
             for (std::size_t f = 0; f < fields_.size(); ++f)

@@ -95,6 +95,9 @@ private:
 
 struct KMoxField
 {
+    KMoxField() = default;
+    explicit KMoxField(std::string_view fieldName) : name(fieldName) {}
+
     std::string name;
     KMoxInstanceList instances;
     std::uint32_t nextInstance = 0;
