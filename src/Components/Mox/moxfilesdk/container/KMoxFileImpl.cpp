@@ -4,12 +4,17 @@
 #include "container/internal/KMoxAsciiLevelCollector.h"
 #include "container/internal/KMoxAsciiTokenizer.h"
 #include "container/internal/KMoxBinaryLevelReader.h"
+#include "container/internal/KMoxLevelPool.h"
 
 namespace moxsdk_2012_0
 {
 
 KMoxFileImpl::~KMoxFileImpl()
 {
+    // The levels go back to the pool for the next file.
+    levelpool::Give(std::move(cachedTop));
+    for (std::unique_ptr<KMoxLevel>& level : spareLevels)
+        levelpool::Give(std::move(level));
     crypto::Wipe(std::span(reinterpret_cast<std::uint8_t*>(password.data()), password.size()));
 }
 
@@ -71,7 +76,7 @@ void KMoxFileImpl::ReleaseStream()
     nested.clear();
     top = nullptr;
     sectionTop.reset();
-    cachedTop.reset();
+    levelpool::Give(std::move(cachedTop));
     asciiBlockEnds.reset();
     openSection = -1;
     stream = nullptr;
@@ -82,7 +87,11 @@ void KMoxFileImpl::ReleaseStream()
 std::unique_ptr<KMoxLevel> KMoxFileImpl::NewLevel()
 {
     if (spareLevels.empty())
+    {
+        if (std::unique_ptr<KMoxLevel> kept = levelpool::Take())
+            return kept;
         return std::make_unique<KMoxLevel>();
+    }
     std::unique_ptr<KMoxLevel> level = std::move(spareLevels.back());
     spareLevels.pop_back();
     return level;

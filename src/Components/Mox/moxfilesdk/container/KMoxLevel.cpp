@@ -1,6 +1,7 @@
 #include "container/internal/KMoxLevel.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace moxsdk_2012_0
 {
@@ -60,6 +61,23 @@ void KMoxLevel::Clear()
     quoted.clear();
     arrayBlocks.clear();
     buffer.Clear();
+}
+
+std::size_t KMoxLevel::HeldBytes() const
+{
+    // Decoded arrays may be of any size: such a level counts as large.
+    if (!decoded_.empty())
+        return std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t kIndexEntryBytes = 64;
+    std::size_t bytes =
+        sizeof(KMoxLevel) + text.capacity() + fields_.capacity() * sizeof(KMoxField) +
+        valueOffsets.capacity() * sizeof(std::uint32_t) +
+        records.capacity() * sizeof(KMoxBinaryRecord) +
+        valueTexts.capacity() * sizeof(std::uint32_t) + quoted.capacity() / 8 +
+        arrayBlocks.capacity() * sizeof(arrayBlocks.front()) + index_.size() * kIndexEntryBytes;
+    for (const KMoxField& field : fields_)
+        bytes += field.name.capacity() + field.instances.size() * sizeof(KMoxFieldInstance);
+    return bytes;
 }
 
 void KMoxLevel::Rewind()

@@ -5,12 +5,14 @@
 #include "core/KMoxHeaderInfo.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace moxsdk_2012_0;
 
@@ -109,4 +111,29 @@ TEST(KMoxFileFixtures, BigEndianSampleReadsLikeItsLittleEndianTwin)
     std::string text;
     ASSERT_TRUE(moxtest::WalkLevel(file, text, 0));
     EXPECT_EQ(text.find("[0:"), std::string::npos) << text;
+}
+
+// Files read one after another share the emptied levels of the files before them: every
+// sample reads alike after any other, whether its levels are new or kept ones.
+TEST(KMoxFileFixtures, SamplesReadAlikeWhateverWasReadBefore)
+{
+    std::vector<std::filesystem::path> samples;
+    for (const auto& entry : std::filesystem::directory_iterator(MOX_TEST_FIXTURE_DIR))
+        if (entry.path().extension() == ".mox")
+            samples.push_back(entry.path());
+    std::sort(samples.begin(), samples.end());
+    const auto walk = [](const std::filesystem::path& path)
+    {
+        KMoxFile file;
+        file.SetArraysEnabled(true);
+        std::string text;
+        if (file.OpenRead(path.string().c_str()))
+            moxtest::WalkAllSections(file, text);
+        return text + "|" + file.LastErrorText().Str();
+    };
+    std::map<std::filesystem::path, std::string> first;
+    for (const auto& path : samples)
+        first[path] = walk(path);
+    for (auto it = samples.rbegin(); it != samples.rend(); ++it)
+        EXPECT_EQ(walk(*it), first[*it]) << it->filename().string();
 }

@@ -120,6 +120,7 @@ public:
         return {starts_[index], end - starts_[index]};
     }
     std::size_t size() const { return starts_.size(); }
+    std::size_t capacity() const { return starts_.capacity(); }
     void reserve(std::size_t count) { starts_.reserve(count); }
     void clear()
     {
@@ -185,6 +186,8 @@ public:
     void Rewind();
     // Empties the level for another block, keeping the room it has.
     void Clear();
+    // About how much memory the level holds, in use or as room.
+    std::size_t HeldBytes() const;
 
     // Binary: offset of each value's type code within its instance's value list, and the
     // record of every instance in file order.
