@@ -81,9 +81,11 @@ bool ReadRecordHeader(LevelBytes& bytes, bool bigEndian, std::uint64_t offset, R
 }
 
 // Follows the end offsets from start to the null record; gives the offset of the null record
-// and how many records come before it.
-bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std::uint64_t limit,
-                    std::uint64_t& last, std::size_t& count)
+// and how many records come before it. nextAt(position, next) reads the end offset stored at
+// position.
+template <class NextAt>
+bool FindLastRecord(NextAt nextAt, std::uint64_t start, std::uint64_t limit, std::uint64_t& last,
+                    std::size_t& count)
 {
     count = 0;
     std::uint64_t position = start;
@@ -91,11 +93,8 @@ bool FindLastRecord(LevelBytes& bytes, bool bigEndian, std::uint64_t start, std:
     {
         if (position + bf::kNullRecordSize > limit)
             return false;
-        std::array<std::uint8_t, 4> word{};
-        if (!bytes.ReadAt(position, word))
-            return false;
         std::uint32_t next = 0;
-        if (!KMoxByteCursor(word, bigEndian).ReadU32(next))
+        if (!nextAt(position, next))
             return false;
         if (next == 0)
         {
@@ -124,22 +123,13 @@ public:
     bool FindLast(std::uint64_t start, std::uint64_t limit, std::uint64_t& last,
                   std::size_t& count) const
     {
-        count = 0;
-        for (std::uint64_t position = start;;)
-        {
-            if (position + bf::kNullRecordSize > limit)
-                return false;
-            const std::uint32_t next = U32(position);
-            if (next == 0)
+        return FindLastRecord(
+            [this](std::uint64_t position, std::uint32_t& next)
             {
-                last = position;
+                next = U32(position);
                 return true;
-            }
-            if (next < position + bf::kRecordHeaderSize || next > limit)
-                return false;
-            position = next;
-            ++count;
-        }
+            },
+            start, limit, last, count);
     }
 
     // The header of the record at offset, which FindLast has seen whole.
@@ -216,7 +206,14 @@ bool ReadBinaryLevel(const KMoxBinaryLevelSource& source, std::uint64_t start, s
     LevelBytes bytes(source.stream, limit);
     std::size_t records = 0;
     if (lent ? !inPlace.FindLast(start, limit, last, records)
-             : !FindLastRecord(bytes, source.bigEndian, start, limit, last, records))
+             : !FindLastRecord(
+                   [&](std::uint64_t position, std::uint32_t& next)
+                   {
+                       std::array<std::uint8_t, 4> word{};
+                       return bytes.ReadAt(position, word) &&
+                              KMoxByteCursor(word, source.bigEndian).ReadU32(next);
+                   },
+                   start, limit, last, records))
         return false;
     // Room for the usual level at once; a level of very many records grows as it is read, so
     // that a damaged count of them claims no memory ahead of the fields really there.
