@@ -1,7 +1,9 @@
 #include "container/internal/KMoxLevelPool.h"
 
+#include <functional>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace moxsdk_2012_0::levelpool
@@ -11,30 +13,34 @@ namespace
 {
 // A few levels per thread of a busy survey; a level that grew large for a large file is not
 // kept, so what the pool holds stays small.
-constexpr std::size_t kMostKept = 32;
+constexpr std::size_t kMostKept = 8;
 constexpr std::size_t kLargestKept = std::size_t{64} << 10;
+// Each thread keeps to a shelf of its own, as far as a hash of its id tells them apart: a
+// level made on one thread and grown or freed on another makes the two threads' allocators
+// wait on each other.
+constexpr std::size_t kShelves = 16;
 
-struct Pool
+struct Shelf
 {
     std::mutex mutex;
     std::vector<std::unique_ptr<KMoxLevel>> levels;
 };
 
-Pool& Instance()
+Shelf& ThisThreadsShelf()
 {
-    static Pool pool;
-    return pool;
+    static Shelf shelves[kShelves];
+    return shelves[std::hash<std::thread::id>{}(std::this_thread::get_id()) % kShelves];
 }
 } // namespace
 
 std::unique_ptr<KMoxLevel> Take()
 {
-    Pool& pool = Instance();
-    std::lock_guard lock(pool.mutex);
-    if (pool.levels.empty())
+    Shelf& shelf = ThisThreadsShelf();
+    std::lock_guard lock(shelf.mutex);
+    if (shelf.levels.empty())
         return nullptr;
-    std::unique_ptr<KMoxLevel> level = std::move(pool.levels.back());
-    pool.levels.pop_back();
+    std::unique_ptr<KMoxLevel> level = std::move(shelf.levels.back());
+    shelf.levels.pop_back();
     return level;
 }
 
@@ -43,15 +49,15 @@ void Give(std::unique_ptr<KMoxLevel> level)
     if (!level || level->HeldBytes() > kLargestKept)
         return;
     level->Clear();
-    Pool& pool = Instance();
-    std::lock_guard lock(pool.mutex);
-    if (pool.levels.size() >= kMostKept)
+    Shelf& shelf = ThisThreadsShelf();
+    std::lock_guard lock(shelf.mutex);
+    if (shelf.levels.size() >= kMostKept)
         return;
     try
     {
-        if (pool.levels.capacity() < kMostKept)
-            pool.levels.reserve(kMostKept);
-        pool.levels.push_back(std::move(level));
+        if (shelf.levels.capacity() < kMostKept)
+            shelf.levels.reserve(kMostKept);
+        shelf.levels.push_back(std::move(level));
     }
     catch (const std::bad_alloc&)
     {

@@ -1,7 +1,8 @@
 #pragma once
 // Emptied levels kept for the next file this process reads: a survey reads thousands of
 // files, and each made its few levels, and the room inside them, anew. Files are read on many
-// threads at once, so the pool is guarded; it keeps a bounded number of small levels only.
+// threads at once, so the pool is guarded, in shelves that keep the threads apart; it keeps
+// a bounded number of small levels only.
 
 #include "container/internal/KMoxLevel.h"
 
