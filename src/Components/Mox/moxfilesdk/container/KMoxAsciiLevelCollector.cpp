@@ -178,7 +178,7 @@ bool CollectAsciiLevel(KMoxStream& stream, std::uint64_t start, KMoxAsciiCollect
                 }
                 // A block an earlier scan walked through is stepped over to its closing brace.
                 if (const std::uint64_t close = blockEnds ? blockEnds->Find(blockStart) : 0;
-                    close > blockStart - 1 && close - chunkOffset < n)
+                    close >= blockStart && close - chunkOffset < n)
                 {
                     i = static_cast<std::size_t>(close - chunkOffset);
                     if (depth == 0)
