@@ -1,10 +1,10 @@
 #include "core/KMoxDataType.h"
 
+#include "core/KMoxNameIndex.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -259,38 +259,24 @@ public:
     }
 
 private:
-    // Sorted by name, byte for byte, and hashed by name for lookups: an open-addressed table
-    // of at least twice as many slots as names.
+    // Sorted by name, byte for byte, and indexed by name for lookups.
     struct Index
     {
         std::vector<const KMoxDataType::Record*> byName;
-        std::vector<const KMoxDataType::Record*> slots;
+        KMoxNameIndex positions;
 
-        static std::size_t HashOf(std::string_view name)
-        {
-            return std::hash<std::string_view>{}(name);
-        }
-
+        // May throw std::bad_alloc.
         void Hash()
         {
-            slots.assign(std::bit_ceil(2 * byName.size() + 1), nullptr);
-            const std::size_t mask = slots.size() - 1;
-            for (const KMoxDataType::Record* record : byName)
-            {
-                std::size_t at = HashOf(record->name.View()) & mask;
-                while (slots[at])
-                    at = (at + 1) & mask;
-                slots[at] = record;
-            }
+            positions.Clear();
+            for (std::size_t i = 0; i < byName.size(); ++i)
+                positions.Add(byName[i]->name.View(), static_cast<std::int32_t>(i));
         }
 
         const KMoxDataType::Record* Find(std::string_view name) const
         {
-            const std::size_t mask = slots.size() - 1;
-            for (std::size_t at = HashOf(name) & mask; slots[at]; at = (at + 1) & mask)
-                if (slots[at]->name.View() == name)
-                    return slots[at];
-            return nullptr;
+            std::int32_t at = 0;
+            return positions.Find(name, at) ? byName[static_cast<std::size_t>(at)] : nullptr;
         }
     };
 

@@ -3,6 +3,8 @@
 #include "core/KMoxObject.h"
 #include "core/KMoxPropertyRecord.h"
 
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace moxsdk_2012_0
@@ -205,6 +207,43 @@ const KMoxValue* KMoxProperty::PeekValue() const noexcept
 {
     const KMoxPropertyRecord* r = Record();
     return r && r->value.HasValue() ? &r->value : nullptr;
+}
+
+bool KMoxProperty::HoldsExactly(const KMoxValue& value) const noexcept
+{
+    const KMoxValue* held = PeekValue();
+    if (!held || held->GetType() != value.GetType())
+        return false;
+    const auto same = [&]<class T>(const T*) -> bool
+    {
+        const T* a = held->TryGet<T>();
+        const T* b = value.TryGet<T>();
+        if (!a || !b)
+            return false;
+        if constexpr (std::is_floating_point_v<T>)
+            return std::memcmp(a, b, sizeof(T)) == 0;
+        else
+            return *a == *b;
+    };
+    switch (value.GetType())
+    {
+    case KMoxBaseTypeId::Bool:
+        return same(static_cast<const bool*>(nullptr));
+    case KMoxBaseTypeId::Integer:
+        return same(static_cast<const std::int32_t*>(nullptr));
+    case KMoxBaseTypeId::Number:
+        return same(static_cast<const double*>(nullptr));
+    case KMoxBaseTypeId::Float:
+        return same(static_cast<const float*>(nullptr));
+    case KMoxBaseTypeId::Enum:
+        return same(static_cast<const KMoxEnumValue*>(nullptr));
+    case KMoxBaseTypeId::Time:
+        return same(static_cast<const KTime*>(nullptr));
+    case KMoxBaseTypeId::String:
+        return same(static_cast<const KString*>(nullptr));
+    default:
+        return false;
+    }
 }
 
 bool KMoxProperty::GetValue(KMoxValue& out) const

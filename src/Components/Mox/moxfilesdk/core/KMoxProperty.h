@@ -81,6 +81,11 @@ public:
     bool GetValue(KMoxValue& out) const;
     // The same without a copy: null without a value; valid until the property changes.
     const KMoxValue* PeekValue() const noexcept;
+    // Whether the stored value is exactly value: the same kind, equal bit for bit (so -0.0 is
+    // no 0.0). Only plain kinds (numbers, flags, enumerations, times, texts) are compared;
+    // any other kind is taken as different. Writing a value the property holds changes
+    // nothing, and leaving it unwritten keeps a read-through object from copying its record.
+    bool HoldsExactly(const KMoxValue& value) const noexcept;
     // The value converted to a base type. An enumeration read as text gives its selected
     // item's text.
     bool GetValueAs(KMoxBaseTypeId type, KMoxValue& out) const;

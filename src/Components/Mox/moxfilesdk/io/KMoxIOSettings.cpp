@@ -157,31 +157,23 @@ KString KMoxIOSettings::GetString(std::string_view path, const KString& defaultV
 
 namespace
 {
-// Whether the option holds exactly this value already: writing it again changes nothing, yet
-// the first write of an option copies it out of the settings' shape. Readers record many of
-// their facts this way, most of them as the defaults have them.
-template <class T, class Same> bool AlreadyHolds(const KMoxProperty& option, Same same)
+// Readers record many of their facts as options, most of them as the defaults have them: an
+// option that holds the value already is left alone, as the first write of an option copies
+// it out of the settings' shape.
+bool SetUnlessHeld(const KMoxProperty& option, KMoxValue&& value)
 {
-    KMoxValue current;
-    if (!option.GetValue(current))
-        return false;
-    const T* held = current.TryGet<T>();
-    return held && same(*held);
+    return option.HoldsExactly(value) || option.SetValue(std::move(value));
 }
 } // namespace
 
 bool KMoxIOSettings::SetBool(std::string_view path, bool value)
 {
-    const KMoxProperty option = FindOption(path);
-    return AlreadyHolds<bool>(option, [&](bool held) { return held == value; }) ||
-           option.Set(value);
+    return SetUnlessHeld(FindOption(path), value);
 }
 
 bool KMoxIOSettings::SetInt(std::string_view path, std::int32_t value)
 {
-    const KMoxProperty option = FindOption(path);
-    return AlreadyHolds<std::int32_t>(option, [&](std::int32_t held) { return held == value; }) ||
-           option.Set(value);
+    return SetUnlessHeld(FindOption(path), value);
 }
 
 bool KMoxIOSettings::SetDouble(std::string_view path, double value)
@@ -196,10 +188,7 @@ bool KMoxIOSettings::SetTime(std::string_view path, KTime value)
 
 bool KMoxIOSettings::SetString(std::string_view path, std::string_view value)
 {
-    const KMoxProperty option = FindOption(path);
-    return AlreadyHolds<KString>(option,
-                                 [&](const KString& held) { return held.View() == value; }) ||
-           option.Set(KString(value));
+    return SetUnlessHeld(FindOption(path), KString(value));
 }
 
 std::int32_t KMoxIOSettings::GetEnumIndex(std::string_view path, std::int32_t defaultValue) const

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <type_traits>
 
 namespace moxsdk_2012_0
 {
@@ -325,45 +324,6 @@ KMoxDataType ResolveEntryType(std::string_view typeName, std::string_view label)
     return TypeByFileName(UpToZero(typeName));
 }
 
-// Whether value is exactly what the property holds: the same kind of value, equal bit for bit
-// (so that -0.0 is no 0.0).
-bool HoldsExactly(const KMoxProperty& property, const KMoxValue& value)
-{
-    const KMoxValue* held = property.PeekValue();
-    if (!held || held->GetType() != value.GetType())
-        return false;
-    const auto same = [&]<class T>(const T*) -> bool
-    {
-        const T* a = held->TryGet<T>();
-        const T* b = value.TryGet<T>();
-        if (!a || !b)
-            return false;
-        if constexpr (std::is_floating_point_v<T>)
-            return std::memcmp(a, b, sizeof(T)) == 0;
-        else
-            return *a == *b;
-    };
-    switch (value.GetType())
-    {
-    case KMoxBaseTypeId::Bool:
-        return same(static_cast<const bool*>(nullptr));
-    case KMoxBaseTypeId::Integer:
-        return same(static_cast<const std::int32_t*>(nullptr));
-    case KMoxBaseTypeId::Number:
-        return same(static_cast<const double*>(nullptr));
-    case KMoxBaseTypeId::Float:
-        return same(static_cast<const float*>(nullptr));
-    case KMoxBaseTypeId::Enum:
-        return same(static_cast<const KMoxEnumValue*>(nullptr));
-    case KMoxBaseTypeId::Time:
-        return same(static_cast<const KTime*>(nullptr));
-    case KMoxBaseTypeId::String:
-        return same(static_cast<const KString*>(nullptr));
-    default:
-        return false;
-    }
-}
-
 bool HasNoValue(const KMoxDataType& type)
 {
     const std::string_view name = type.GetName().View();
@@ -522,15 +482,16 @@ bool ReadPropertyBlock(KMoxFile& file, KMoxObject& object, bool keepSkippable,
         const KMoxBaseTypeId base = GetBaseTypeId(type);
         if (!HasNoValue(type))
         {
+            const bool user = hasFlag('U');
             KMoxValue value;
             if (ReadEntryValue(file, base, value, property) &&
-                (!sameFlags || hasFlag('U') || !HoldsExactly(property, value)))
+                (!sameFlags || user || !property.HoldsExactly(value)))
             {
                 if (sameFlags)
                     property.SetFlags(kEntryFlags, set);
                 property.SetValue(std::move(value));
             }
-            if (hasFlag('U'))
+            if (user)
                 ReadUserLimits(file, base, dialect, property);
         }
         file.EndField();
